@@ -1,8 +1,8 @@
 #include "app/app_services.h"
-#include "app/app_settings.h"
-#include "app/clock.h"
+#include "common/app_settings.h"
+#include "common/clock.h"
 #include "app/locale_settings.h"
-#include "app/maindebugmega.h"
+#include "app/main_window.h"
 #include "app/message_box_prompter.h"
 #include "link/qt_serial_port.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char* argv[])
                                    clock,
                                    kv7m::systemDecimalSeparator(),
                                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
-        kv7m::TMainForm mainForm(services);
+        kv7m::MainWindow mainForm(services);
         prompter.setParent(&mainForm);
         mainForm.show();
         return app.exec();

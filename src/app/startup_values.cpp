@@ -1,8 +1,8 @@
 #include "app/startup_values.h"
 
-#include "app/app_settings.h"
-#include "app/integer_text.h"
-#include "app/prompter.h"
+#include "common/app_settings.h"
+#include "common/integer_text.h"
+#include "common/prompter.h"
 
 #include <QDir>
 
@@ -12,7 +12,7 @@ namespace {
 
 int readTimeOut(AppSettings& settings, Prompter& prompter, const QString& name)
 {
-    const QString text = settings.ReadRegistryString(name);
+    const QString text = settings.readString(name);
     if (!text.isEmpty()) {
         if (const std::optional<int> value = parseInteger(text))
             return *value;
@@ -22,13 +22,13 @@ int readTimeOut(AppSettings& settings, Prompter& prompter, const QString& name)
                             .arg(kDefaultTimeOutSeconds),
                         PromptIcon::Warning);
     }
-    settings.WriteRegistryString(name, QString::number(kDefaultTimeOutSeconds));
+    settings.writeString(name, QString::number(kDefaultTimeOutSeconds));
     return kDefaultTimeOutSeconds;
 }
 
 QString readFolder(AppSettings& settings, const QString& name, const QString& fallback)
 {
-    const QString folder = settings.ReadRegistryString(name);
+    const QString folder = settings.readString(name);
     return folder.isEmpty() ? fallback : folder;
 }
 
@@ -42,7 +42,7 @@ StartupValues readStartupValues(AppSettings& settings, Prompter& prompter, const
                                      QDir::toNativeSeparators(root.filePath(QStringLiteral("Settings"))));
     values.dataPath =
         readFolder(settings, setting::DataPath, QDir::toNativeSeparators(root.filePath(QStringLiteral("Data"))));
-    values.unitAddress = settings.ReadRegistryString(setting::AdrBO);
+    values.unitAddress = settings.readString(setting::AdrBO);
     values.mainTableClearTimeOut = readTimeOut(settings, prompter, setting::MainTableClearTimeOut);
     values.replyTimeOut = readTimeOut(settings, prompter, setting::WaitAnsewer);
     return values;

@@ -1,50 +1,58 @@
 #include "link/com_port_link.h"
 
-#include "app/app_settings.h"
-#include "app/prompter.h"
+#include "common/app_settings.h"
+#include "common/prompter.h"
 #include "link/serial_port.h"
 
 namespace kv7m {
 
-ComPortLink::ComPortLink(SerialPort& port, AppSettings& settings, Prompter& prompter, PortNameDisplay showPortName)
-    : m_port(port), m_settings(settings), m_prompter(prompter), m_showPortName(std::move(showPortName))
+ComPortLink::ComPortLink(SerialPort& port, AppSettings& settings, Prompter& prompter, QObject* parent)
+    : QObject(parent), m_port(port), m_settings(settings), m_prompter(prompter)
 {
 }
 
-bool ComPortLink::OpenComPort(const QString& portName, const QString& baudText)
+bool ComPortLink::openPort(const QString& portName, const QString& baudText)
 {
     m_port.close();
     if (!m_port.open(portName, baudText)) {
         // Recorded before the message, which may stay open for a long time.
-        m_showPortName(port_text::NoPort);
-        m_settings.WriteRegistryString(setting::CurrCOMM, port_text::NoPort);
+        emit portNameChanged(port_text::NoPort);
+        m_settings.writeString(setting::CurrCOMM, port_text::NoPort);
         m_prompter.inform(kMessageCaption, port_text::PortBusy, PromptIcon::Error);
         return false;
     }
-    m_settings.WriteRegistryString(setting::CurrCOMM, portName);
-    m_settings.WriteRegistryString(setting::BaudRate, baudText);
-    m_showPortName(portName);
+    m_settings.writeString(setting::CurrCOMM, portName);
+    m_settings.writeString(setting::BaudRate, baudText);
+    emit portNameChanged(portName);
     return true;
 }
 
-void ComPortLink::CloseComPort()
+void ComPortLink::closePort()
 {
     m_port.close();
     m_readerRunning = false;
 }
 
-void ComPortLink::CheckPortOnStart(const std::function<void()>& showPortDialog)
+void ComPortLink::checkPortOnStart()
 {
-    const QString portName = m_settings.ReadRegistryString(setting::CurrCOMM);
-    const QString baudText = m_settings.ReadRegistryString(setting::BaudRate);
+    const QString portName = m_settings.readString(setting::CurrCOMM);
+    const QString baudText = m_settings.readString(setting::BaudRate);
     if (portName != port_text::NoPort) {
-        m_readerRunning = OpenComPort(portName, baudText);
+        m_readerRunning = openPort(portName, baudText);
         return;
     }
     if (m_prompter.askYesNo(kMessageCaption, port_text::ChoosePortQuestion, PromptIcon::Information))
-        showPortDialog();
+        emit portDialogWanted();
     else
-        m_showPortName(portName);
+        emit portNameChanged(portName);
+}
+
+void ComPortLink::setBootloaderMode(bool on)
+{
+    if (on == m_bootloaderMode)
+        return;
+    m_bootloaderMode = on;
+    emit bootloaderModeChanged(on);
 }
 
 }  // namespace kv7m

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-
-#include <functional>
 
 namespace kv7m {
 
@@ -10,34 +9,43 @@ class AppSettings;
 class Prompter;
 class SerialPort;
 
-// Opens, closes and remembers the program's serial port, and reports the outcome in the port
-// panel of the status bar.
-class ComPortLink {
+// Opens, closes and remembers the program's serial port, and knows what the line is doing: whether
+// the reader takes bytes from it, and whether the unit on it runs its bootloader.
+class ComPortLink : public QObject {
+    Q_OBJECT
 public:
-    using PortNameDisplay = std::function<void(const QString&)>;
+    ComPortLink(SerialPort& port, AppSettings& settings, Prompter& prompter, QObject* parent = nullptr);
 
-    ComPortLink(SerialPort& port, AppSettings& settings, Prompter& prompter, PortNameDisplay showPortName);
-
-    // True when the port is open. Either way the port panel and CurrCOMM describe the outcome;
+    // True when the port is open. Either way portNameChanged and CurrCOMM describe the outcome;
     // a port that cannot be opened is reported as "Порт занят".
-    bool OpenComPort(const QString& portName, const QString& baudText);
-    void CloseComPort();
+    bool openPort(const QString& portName, const QString& baudText);
+    void closePort();
 
-    // Start-up check: reopens the remembered port, or asks for one when none was chosen.
-    void CheckPortOnStart(const std::function<void()>& showPortDialog);
+    // Start-up check: reopens the remembered port, or asks for one when none was chosen (Yes
+    // emits portDialogWanted).
+    void checkPortOnStart();
 
     // The receive side takes bytes from the port only while the reader runs.
     bool readerRunning() const { return m_readerRunning; }
     void setReaderRunning(bool running) { m_readerRunning = running; }
 
+    // In bootloader mode the unit answers single bytes, not frames.
+    bool bootloaderMode() const { return m_bootloaderMode; }
+    void setBootloaderMode(bool on);
+
     SerialPort& port() { return m_port; }
+
+signals:
+    void portNameChanged(const QString& name);
+    void portDialogWanted();
+    void bootloaderModeChanged(bool on);
 
 private:
     SerialPort& m_port;
     AppSettings& m_settings;
     Prompter& m_prompter;
-    PortNameDisplay m_showPortName;
     bool m_readerRunning = false;
+    bool m_bootloaderMode = false;
 };
 
 // Texts of the port's messages.

@@ -1,57 +1,50 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QObject>
 #include <QString>
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace kv7m {
 
+class ComPortLink;
 class Prompter;
-class SerialPort;
-struct ProtocolState;
 
-// What the senders need of the main window.
-class SenderHost {
+// Every request of the program leaves through here: composed, encoded and written to the port in
+// one write, always to the current unit address.
+class FrameSender : public QObject {
+    Q_OBJECT
 public:
-    virtual ~SenderHost() = default;
-    // Text of the status-bar panel that holds the current unit address.
-    virtual QString currentAddressText() const = 0;
-    virtual bool isBootloaderMode() const = 0;
-    virtual void leaveBootloaderMode() = 0;
-    // Flashes the transmit indicator.
-    virtual void transmitIndicatorOn() = 0;
-};
+    // A request carries at most this many data bytes.
+    static constexpr qsizetype kMaxDataBytes = 297;
 
-// Every request of the program leaves through these: the frame is composed in TxFrame (or taken
-// from OutFrameTable), encoded and written to the port in one write, always to the current unit
-// address. They return true when the frame went to the port (which may be closed).
-class FrameSender {
-public:
-    // A frame composed in TxFrame carries at most this many data bytes.
-    static constexpr std::size_t kMaxDataBytes = 297;
+    FrameSender(ComPortLink& link, Prompter& prompter, QObject* parent = nullptr);
 
-    FrameSender(ProtocolState& state, SerialPort& port, Prompter& prompter, SenderHost& host);
+    // The current unit address as shown and typed; every request goes there.
+    QString unitAddressText() const { return m_addressText; }
+    void setUnitAddressText(const QString& text);
+    // The current unit address as a number (it names the unit's settings file); nothing, after
+    // the conversion error was shown, when it is not one.
+    std::optional<int> unitAddress();
 
-    bool SendCommandNoData(std::uint8_t code);
-    bool SendCommandByte(std::uint8_t code, std::uint8_t byte);
-    bool SendCommandData(std::uint8_t code, const std::uint8_t* data, std::size_t count);
-    // Sends the frame of `count` bytes (':' through LF) prepared in TxFrame.
-    bool SendFrame(std::size_t count);
-    // Sends entry `index` (0..10) of OutFrameTable.
-    bool SendQueuedFrame(int index);
+    // True when the frame went to the port (which may be closed). False when it did not: the
+    // address is no number (reported), the data are too long, or the user kept the unit in its
+    // bootloader.
+    bool send(std::uint8_t code, QByteArrayView data = {});
+    bool send(std::uint8_t code, std::uint8_t byte);
 
-    // Low 8 bits of the current unit address; reports a non-numeric address and gives nothing.
-    std::optional<std::uint8_t> currentAddress();
+signals:
+    void unitAddressChanged(const QString& text);
+    // A request is on its way (the transmit indicator).
+    void transmitting();
+    void frameSent(const QByteArray& wireText);
 
 private:
-    bool sendEncoded(const QByteArray& text);
-
-    ProtocolState& m_state;
-    SerialPort& m_port;
+    ComPortLink& m_link;
     Prompter& m_prompter;
-    SenderHost& m_host;
+    QString m_addressText;
 };
 
 namespace sender_text {

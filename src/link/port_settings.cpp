@@ -1,8 +1,8 @@
 #include "link/port_settings.h"
 
-#include "app/app_settings.h"
-#include "app/integer_text.h"
-#include "app/prompter.h"
+#include "common/app_settings.h"
+#include "common/integer_text.h"
+#include "common/prompter.h"
 #include "link/com_port_link.h"
 
 namespace kv7m {
@@ -19,26 +19,28 @@ std::optional<int> convertTimeOut(Prompter& prompter, const QString& text)
 
 }  // namespace
 
-PortDialogOutcome applyPortSettings(ComPortLink& link, AppSettings& settings, Prompter& prompter,
-                                    const PortDialogInput& input, const PortDialogActions& actions)
+PortDialogResult applyPortSettings(ComPortLink& link, AppSettings& settings, Prompter& prompter,
+                                   const PortDialogInput& input)
 {
-    if (!link.OpenComPort(input.portName, input.baudText)) {
+    PortDialogResult result{PortDialogOutcome::TimeOutNotInteger, std::nullopt, std::nullopt};
+    if (!link.openPort(input.portName, input.baudText)) {
         link.setReaderRunning(false);
-        return PortDialogOutcome::PortNotOpened;
+        result.outcome = PortDialogOutcome::PortNotOpened;
+        return result;
     }
     link.setReaderRunning(true);
-    const std::optional<int> clearTimeOut = convertTimeOut(prompter, input.mainTableClearTimeOut);
-    if (!clearTimeOut)
-        return PortDialogOutcome::TimeOutNotInteger;
-    actions.setMainTableClearTimeOut(*clearTimeOut);
-    const std::optional<int> replyTimeOut = convertTimeOut(prompter, input.replyTimeOut);
-    if (!replyTimeOut)
-        return PortDialogOutcome::TimeOutNotInteger;
-    actions.setReplyTimeOut(*replyTimeOut);
-    settings.WriteRegistryString(setting::WaitAnsewer, input.replyTimeOut);
-    settings.WriteRegistryString(setting::MainTableClearTimeOut, input.mainTableClearTimeOut);
-    actions.clearMessagePanel();
-    return PortDialogOutcome::Applied;
+    result.staleRowTimeOut = convertTimeOut(prompter, input.mainTableClearTimeOut);
+    if (!result.staleRowTimeOut)
+        return result;
+    // Taken even when the other time-out is refused; as typed only once both are taken.
+    settings.writeString(setting::MainTableClearTimeOut, QString::number(*result.staleRowTimeOut));
+    result.replyTimeOut = convertTimeOut(prompter, input.replyTimeOut);
+    if (!result.replyTimeOut)
+        return result;
+    settings.writeString(setting::WaitAnsewer, input.replyTimeOut);
+    settings.writeString(setting::MainTableClearTimeOut, input.mainTableClearTimeOut);
+    result.outcome = PortDialogOutcome::Applied;
+    return result;
 }
 
 }  // namespace kv7m

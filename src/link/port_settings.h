@@ -2,20 +2,13 @@
 
 #include <QString>
 
-#include <functional>
+#include <optional>
 
 namespace kv7m {
 
 class AppSettings;
 class ComPortLink;
 class Prompter;
-
-// What the port dialog's OK hands to the main window.
-struct PortDialogActions {
-    std::function<void(int)> setMainTableClearTimeOut;
-    std::function<void(int)> setReplyTimeOut;
-    std::function<void()> clearMessagePanel;
-};
 
 // The texts of the port dialog when OK is pressed.
 struct PortDialogInput {
@@ -34,8 +27,17 @@ enum class PortDialogOutcome {
     TimeOutNotInteger,
 };
 
-// OK of the port dialog: reopens the port, then takes both time-outs and remembers them as typed.
-PortDialogOutcome applyPortSettings(ComPortLink& link, AppSettings& settings, Prompter& prompter,
-                                    const PortDialogInput& input, const PortDialogActions& actions);
+struct PortDialogResult {
+    PortDialogOutcome outcome;
+    // The time-outs that were taken, in seconds: the stale-row time-out of the system table and
+    // the reply time-out of query mode.
+    std::optional<int> staleRowTimeOut;
+    std::optional<int> replyTimeOut;
+};
+
+// OK of the port dialog: reopens the port, then takes both time-outs and, when both are numbers,
+// remembers them as typed.
+PortDialogResult applyPortSettings(ComPortLink& link, AppSettings& settings, Prompter& prompter,
+                                   const PortDialogInput& input);
 
 }  // namespace kv7m

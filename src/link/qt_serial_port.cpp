@@ -6,9 +6,17 @@
 
 namespace kv7m {
 
+namespace {
+// What the port may hold while nobody reads it (the reader pauses for its bootloader question).
+constexpr qint64 kReadBufferBytes = 1 << 20;
+}  // namespace
+
 QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent), m_port(new QSerialPort(this))
 {
-    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::bytesArrived);
+    m_port->setReadBufferSize(kReadBufferBytes);
+    // Queued: a reply handler's message box must not sit inside the port's own signal, which the
+    // port does not raise again until it returns; the line would stop for as long as the box is open.
+    connect(m_port, &QSerialPort::readyRead, this, &SerialPort::bytesArrived, Qt::QueuedConnection);
 }
 
 QtSerialPort::~QtSerialPort() = default;

@@ -1,120 +1,96 @@
 #include "link/receive_pipeline.h"
 
-#include "app/prompter.h"
+#include "common/prompter.h"
 #include "link/com_port_link.h"
 #include "link/frame_codec.h"
 #include "link/serial_port.h"
-#include "protocol/protocol_state.h"
-#include "protocol/reply_dispatcher.h"
 
 namespace kv7m {
 
 namespace {
 
 constexpr std::uint8_t kBootloaderCall = 'Y';
-constexpr std::uint8_t kBootloaderAnswer = 0x40;
+constexpr char kBootloaderAnswer = 0x40;
 
 }  // namespace
 
-ReceivePipeline::ReceivePipeline(ProtocolState& state, ComPortLink& link, ReplyDispatcher& dispatcher,
-                                 Prompter& prompter, ReceiveHost& host)
-    : m_state(state), m_link(link), m_dispatcher(dispatcher), m_prompter(prompter), m_host(host)
+ReceivePipeline::ReceivePipeline(ComPortLink& link, Prompter& prompter, QObject* parent)
+    : QObject(parent), m_link(link), m_prompter(prompter)
 {
 }
 
 void ReceivePipeline::onBytesArrived()
 {
-    if (m_inHandshake || !m_link.readerRunning())
-        return;
-    receive(m_link.port().read(-1));
+    // The port may hold more than one signal's worth; take all of it.
+    while (!m_inHandshake && m_link.readerRunning() && m_link.port().bytesAvailable() > 0)
+        receive(m_link.port().read(-1));
 }
 
 void ReceivePipeline::receive(const QByteArray& bytes)
 {
-    queueBytes(bytes);
-    assemble();
+    assemble(bytes);
+    handOn();
 }
 
-void ReceivePipeline::queueBytes(const QByteArray& bytes)
+void ReceivePipeline::assemble(const QByteArray& bytes)
 {
-    for (const char c : bytes) {
-        const auto byte = std::uint8_t(c);
-        if (byte == kBootloaderCall && m_host.isBootloaderMode()) {
-            SerialPort& port = m_link.port();
-            port.purge();
-            port.write(QByteArray(1, char(kBootloaderAnswer)));
-            m_host.setBootloaderMode(true);
-            m_state.RxQueue.push_back(byte);
-            if (m_state.MonitorOn)
-                m_host.monitorByte(byte);
-            m_inHandshake = true;
-            const bool start =
-                m_prompter.askYesNo(kMessageCaption, receive_text::StartProgrammerQuestion, PromptIcon::None);
-            m_inHandshake = false;
-            if (start)
-                m_host.startProgrammer();
-            // What followed the call in the same read is dropped, like what the purge removed.
+    qsizetype taken = bytes.size();
+    bool bootloaderCall = false;
+    if (m_link.bootloaderMode()) {
+        const qsizetype call = bytes.indexOf(char(kBootloaderCall));
+        if (call >= 0) {
+            // What followed the call in the same read is dropped, like what the purge removes.
+            taken = call + 1;
+            bootloaderCall = true;
+        }
+    }
+    const QByteArray line = bytes.left(taken);
+    if (!line.isEmpty())
+        emit bytesReceived(line);
+    for (const char c : line) {
+        switch (m_assembler.feed(std::uint8_t(c))) {
+        case FrameAssembler::Result::Complete:
+            m_assembled.push_back(m_assembler.frame());
+            break;
+        case FrameAssembler::Result::Overflow:
+            // Handed on as a failed frame, in its place among the others.
+            m_assembled.push_back(QByteArray());
+            break;
+        case FrameAssembler::Result::Pending:
             break;
         }
-        m_state.RxQueue.push_back(byte);
-        if (m_state.MonitorOn)
-            m_host.monitorByte(byte);
     }
+    if (bootloaderCall)
+        answerBootloaderCall();
 }
 
-void ReceivePipeline::assemble()
+void ReceivePipeline::answerBootloaderCall()
 {
-    if (m_assembling)
-        return;
-    m_assembling = true;
-    for (;;) {
-        takeQueue();
-        // The port does not signal again while its own signal is being handled, so bytes that
-        // came in while a reply handler's message box was open are fetched here.
-        if (m_inHandshake || !m_link.readerRunning() || m_link.port().bytesAvailable() <= 0)
-            break;
-        queueBytes(m_link.port().read(-1));
-    }
-    m_assembling = false;
+    SerialPort& port = m_link.port();
+    port.purge();
+    port.write(QByteArray(1, kBootloaderAnswer));
+    m_inHandshake = true;
+    const bool start = m_prompter.askYesNo(kMessageCaption, receive_text::StartProgrammerQuestion, PromptIcon::None);
+    m_inHandshake = false;
+    if (start)
+        emit programmerRequested();
 }
 
-void ReceivePipeline::takeQueue()
+void ReceivePipeline::handOn()
 {
-    while (!m_state.RxQueue.empty()) {
-        const std::uint8_t byte = m_state.RxQueue.front();
-        m_state.RxQueue.pop_front();
-        if (byte == 0x00)
-            continue;
-        if (byte == kFrameStart) {
-            m_state.FrameStarted = true;
-            m_state.FrameIndex = 0;
-        }
-        if (!m_state.FrameStarted)
-            continue;
-        // A frame that never ends is dropped like a failed check, never written past the buffer.
-        if (std::size_t(m_state.FrameIndex) >= ProtocolState::kMaxFrameChars) {
-            m_dispatcher.rejectFrame();
+    while (!m_assembled.empty()) {
+        const QByteArray chars = std::move(m_assembled.front());
+        m_assembled.pop_front();
+        if (chars.isEmpty()) {
+            emit checksumFailed();
             continue;
         }
-        auto& frame = m_state.RxFrame;
-        const int index = m_state.FrameIndex;
-        frame[std::size_t(index)] = byte;
-        if (index == 4 && m_host.isAddressDetectionOn()) {
-            const int code = hexPairValue(frame[3], frame[4]);
-            if (code >= 50)
-                m_host.unitAddressDetected(hexPairValue(frame[1], frame[2]));
-        }
-        if (index > 0 && frame[std::size_t(index - 1)] == kCR && byte == kLF)
-            m_state.FrameComplete = true;
-        if (m_state.FrameStarted && m_state.FrameComplete) {
-            frame[std::size_t(index + 1)] = 0;
-            if (m_state.MonitorOn)
-                m_host.monitorFrame(QByteArray(reinterpret_cast<const char*>(frame.data()), index + 1));
-            m_host.receiveIndicatorOn();
-            m_dispatcher.DispatchReply();
-            continue;
-        }
-        ++m_state.FrameIndex;
+        emit frameAssembled(chars);
+        const DecodedFrame decoded = decodeFrame(chars);
+        if (decoded.check == FrameCheck::Good)
+            emit frameReceived(decoded.frame);
+        else if (decoded.check == FrameCheck::Failed)
+            emit checksumFailed();
     }
 }
 

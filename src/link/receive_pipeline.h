@@ -1,64 +1,57 @@
 #pragma once
 
+#include "link/frame.h"
+#include "link/frame_assembler.h"
+
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
-#include <cstdint>
+#include <deque>
 
 namespace kv7m {
 
 class ComPortLink;
 class Prompter;
-class ReplyDispatcher;
-class SerialPort;
-struct ProtocolState;
 
-// What the receive side needs of the main window.
-class ReceiveHost {
+// Bytes from the port into checked frames. Bytes are read whenever the port has some, even while
+// a frame's handler waits on the user: every read is assembled at once (':' through CR LF, at
+// most 1024 characters), and the frames are handed on in arrival order. What a handler may not
+// take yet is the dispatcher's to hold back; nothing piles up here.
+class ReceivePipeline : public QObject {
+    Q_OBJECT
 public:
-    virtual ~ReceiveHost() = default;
-    virtual bool isBootloaderMode() const = 0;
-    virtual void setBootloaderMode(bool on) = 0;
-    // Hands the port to the external programmer.
-    virtual void startProgrammer() = 0;
-    virtual bool isAddressDetectionOn() const = 0;
-    // The current unit address as learnt from a frame.
-    virtual void unitAddressDetected(int address) = 0;
-    virtual void receiveIndicatorOn() = 0;
-    // The line monitor, fed while it records.
-    virtual void monitorByte(std::uint8_t byte) = 0;
-    virtual void monitorFrame(const QByteArray& frameText) = 0;
-};
+    ReceivePipeline(ComPortLink& link, Prompter& prompter, QObject* parent = nullptr);
 
-// Bytes from the port into frames: every byte is queued (and shown by the line monitor), the
-// queue is assembled into frames from ':' to CR LF, and each frame is handled completely, message
-// boxes included, before the next is taken. Driven by the port's bytes-arrived signal.
-class ReceivePipeline {
-public:
-    ReceivePipeline(ProtocolState& state, ComPortLink& link, ReplyDispatcher& dispatcher, Prompter& prompter,
-                    ReceiveHost& host);
-
-    // The port has bytes: read them (while the reader runs) and assemble what is queued.
+    // The port has bytes: read them while the reader runs.
     void onBytesArrived();
     // Takes bytes as the reader does, for the port's bytes and for tests.
     void receive(const QByteArray& bytes);
-    // A frame is being handled (its handler may be showing a message box).
-    bool isHandlingFrame() const { return m_assembling; }
+
+signals:
+    // Every byte taken from the line, for the line monitor.
+    void bytesReceived(const QByteArray& bytes);
+    // Every complete frame as characters, ':' through CR LF, before its check.
+    void frameAssembled(const QByteArray& chars);
+    // A frame that passed its check.
+    void frameReceived(const kv7m::Frame& frame);
+    // A frame that failed its check, or grew past the longest frame without its CR LF.
+    void checksumFailed();
+    // The unit's bootloader called and the user chose to start the programmer.
+    void programmerRequested();
 
 private:
-    // The reader's part: bytes into the queue (and the monitor), the bootloader's call answered.
-    void queueBytes(const QByteArray& bytes);
-    // The assembler's part: the queue into frames, each handled before the next.
-    void assemble();
-    void takeQueue();
+    // The reader's part: bytes into frames; the bootloader's call is answered.
+    void assemble(const QByteArray& bytes);
+    void answerBootloaderCall();
+    // Hands on the frames assembled so far, oldest first; a nested call (from inside a handler's
+    // message box) continues the same list, so the order stays that of the line.
+    void handOn();
 
-    ProtocolState& m_state;
     ComPortLink& m_link;
-    ReplyDispatcher& m_dispatcher;
     Prompter& m_prompter;
-    ReceiveHost& m_host;
-    // A reply handler's message box runs the event loop: bytes arriving meanwhile are only queued.
-    bool m_assembling = false;
+    FrameAssembler m_assembler;
+    std::deque<QByteArray> m_assembled;
     // The reader pauses while its own bootloader question is open.
     bool m_inHandshake = false;
 };

@@ -1,34 +1,30 @@
 #include "measurements/channel_view.h"
 
-#include "app/clock.h"
+#include "common/clock.h"
 #include "measurements/cell_grid.h"
 #include "measurements/measurement_archive.h"
 
 namespace kv7m {
 
-ChannelView::ChannelView(CellGrid& channelGrid, const CellGrid& systemGrid, const Clock& clock,
-                         std::function<int()> selectedChannel, std::function<QString()> dataPath)
-    : m_grid(channelGrid),
-      m_systemGrid(systemGrid),
-      m_clock(clock),
-      m_selectedChannel(std::move(selectedChannel)),
-      m_dataPath(std::move(dataPath))
+ChannelView::ChannelView(CellGrid& channelGrid, const CellGrid& systemGrid, const Clock& clock)
+    : m_grid(channelGrid), m_systemGrid(systemGrid), m_clock(clock)
 {
 }
 
-void ChannelView::ResetChannelView(int channelIndex)
+void ChannelView::resetView(int channelIndex)
 {
+    m_channel = channelIndex;
     m_grid.setRowCount(2);
     for (int column = 0; column < m_grid.columnCount(); ++column)
         m_grid.setText(1, column, QString());
-    LoadChannelArchive(channelIndex);
+    loadArchive(channelIndex);
 }
 
-void ChannelView::LoadChannelArchive(int channelIndex)
+void ChannelView::loadArchive(int channelIndex)
 {
     const QDate today = m_clock.now().date();
     const QString path =
-        archiveFilePath(m_dataPath(), channelIndex + 1, today.year() - 2000, today.month(), today.day());
+        archiveFilePath(m_dataPath, channelIndex + 1, today.year() - 2000, today.month(), today.day());
     const std::optional<QList<QStringList>> rows = MeasurementArchive::readArchiveFile(path);
     if (!rows || rows->isEmpty())
         return;
@@ -41,9 +37,9 @@ void ChannelView::LoadChannelArchive(int channelIndex)
     }
 }
 
-void ChannelView::AppendChannelRow(int channelIndex, int recordDay)
+void ChannelView::appendRow(int channelIndex, int recordDay)
 {
-    if (recordDay != m_trackedDay || channelIndex != m_selectedChannel())
+    if (recordDay != m_trackedDay || channelIndex != m_channel)
         return;
     if (!m_grid.text(1, 1).isEmpty())
         m_grid.setRowCount(m_grid.rowCount() + 1);
@@ -58,7 +54,7 @@ void ChannelView::checkNewDay()
     if (day == m_trackedDay)
         return;
     m_trackedDay = day;
-    ResetChannelView(m_selectedChannel());
+    resetView(m_channel);
 }
 
 }  // namespace kv7m

@@ -1,6 +1,6 @@
 #include "measurements/measurement_archive.h"
 
-#include "app/prompter.h"
+#include "common/prompter.h"
 #include "measurements/cp1251.h"
 
 #include <QByteArray>
@@ -64,7 +64,7 @@ QString archiveFilePath(const QString& dataPath, int channelNumber, int yearByte
 
 MeasurementArchive::MeasurementArchive(Prompter& prompter) : m_prompter(prompter) {}
 
-bool MeasurementArchive::AppendArchiveRecord(const QString& dataPath, int channelIndex, int day, int month,
+bool MeasurementArchive::appendRecord(const QString& dataPath, int channelIndex, int day, int month,
                                              int yearByte, const QStringList& headings, QStringList& cells)
 {
     // The dashes belong to the displayed row whether or not the disk takes the line.

@@ -28,7 +28,7 @@ public:
     // `cells` too) to the file of channel index 0..7 for the record's day. A new file first gets
     // the heading line of the 11 `headings`. Every failure is reported; returns true when the
     // line is in the file.
-    bool AppendArchiveRecord(const QString& dataPath, int channelIndex, int day, int month, int yearByte,
+    bool appendRecord(const QString& dataPath, int channelIndex, int day, int month, int yearByte,
                              const QStringList& headings, QStringList& cells);
 
     // The record lines of a day file, each as its cells (the heading line is skipped). Nothing

@@ -1,15 +1,17 @@
 #include "measurements/system_table.h"
 
-#include "app/clock.h"
+#include "common/clock.h"
+#include "link/frame.h"
 #include "measurements/cell_grid.h"
 #include "measurements/number_format.h"
-#include "protocol/protocol_state.h"
 
 namespace kv7m {
 
 namespace {
 
 using RecordData = std::array<std::uint8_t, SystemTable::kRecordBytes + 9>;
+
+constexpr int kStatusRecordBytes = 3;
 
 int unsignedWord(const RecordData& data, int k)
 {
@@ -53,51 +55,58 @@ const QStringList& measurementHeadings()
     return headings;
 }
 
-SystemTable::SystemTable(ProtocolState& state, CellGrid& grid, const Clock& clock, QChar decimalSeparator,
-                         MeasurementHooks hooks)
-    : m_state(state), m_grid(grid), m_clock(clock), m_separator(decimalSeparator), m_hooks(std::move(hooks))
+SystemTable::SystemTable(CellGrid& grid, const Clock& clock, QChar decimalSeparator, QObject* parent)
+    : QObject(parent), m_grid(grid), m_clock(clock), m_separator(decimalSeparator)
 {
+    m_staleCountdown.fill(m_staleRowTimeOut);
 }
 
-void SystemTable::HandleMeasurementReply()
+void SystemTable::setStaleRowTimeOut(int seconds)
 {
-    // Work on the record's own bytes only: whatever an earlier, longer frame left in the buffer
-    // past this one reads as 0.
-    const int length = m_state.RxLength;
-    if (length < 6)
+    m_staleRowTimeOut = seconds;
+    m_staleCountdown.fill(seconds);
+}
+
+void SystemTable::handleMeasurement(const Frame& frame)
+{
+    const int dataBytes = frame.dataSize();
+    if (dataBytes < kStatusRecordBytes)
         return;
+    // The record's own bytes, zero past its end.
     RecordData data{};
-    const int dataBytes = std::min(length - 3, kRecordBytes);
-    for (int k = 0; k < dataBytes; ++k)
-        data[std::size_t(k)] = m_state.RxFrame[std::size_t(2 + k)];
+    for (int k = 0; k < std::min(dataBytes, kRecordBytes); ++k)
+        data[std::size_t(k)] = frame.byte(k);
 
     const int channel = data[2];
     // Only channels 1..8 have a row.
-    if (channel >= ProtocolState::kChannelCount)
+    if (channel >= kChannelCount)
         return;
-    m_state.StaleCountdown[std::size_t(channel)] = m_state.MainTableClearTimeOut;
+    const int type = data[1] & 0x0F;
+    // A measurement needs all its bytes and a whole time stamp, the unit's or the PC's: a shorter
+    // record would show zeros as values and file its line under a date that never was.
+    if (type == 0 && dataBytes != kUnstampedRecordBytes && dataBytes < kRecordBytes)
+        return;
+    m_staleCountdown[std::size_t(channel)] = m_staleRowTimeOut;
 
     // Records without a time stamp get the PC's clock in the place the stamp would have taken.
-    int stamp = 60;
-    if (length == 63) {
-        putClock(data, 60, m_clock.now());
-    } else if (length == 6) {
-        putClock(data, 3, m_clock.now());
-        stamp = 3;
+    int stamp = kUnstampedRecordBytes;
+    if (dataBytes == kUnstampedRecordBytes) {
+        putClock(data, kUnstampedRecordBytes, m_clock.now());
+    } else if (dataBytes == kStatusRecordBytes) {
+        putClock(data, kStatusRecordBytes, m_clock.now());
+        stamp = kStatusRecordBytes;
     }
     if (!clockInRange(data, stamp))
         return;
 
-    const int type = data[1] & 0x0F;
     if (type == 0)
-        ShowMeasurementRow(channel, data);
+        showMeasurementRow(channel, data);
     else
-        ShowChannelStatus(channel, type, data);
-    if (m_hooks.recordAccepted)
-        m_hooks.recordAccepted();
+        showChannelStatus(channel, type, data);
+    emit recordAccepted();
 }
 
-void SystemTable::ShowMeasurementRow(int channel, const RecordData& data)
+void SystemTable::showMeasurementRow(int channel, const RecordData& data)
 {
     const int row = channel + 1;
     m_grid.setText(
@@ -113,10 +122,10 @@ void SystemTable::ShowMeasurementRow(int channel, const RecordData& data)
     m_grid.setText(row, 4, formatGeneral(signedWord(data, 42) * 0.1, 5, m_separator));
     const QString t2 = formatGeneral(signedWord(data, 40) * 0.1, 5, m_separator);
     m_grid.setText(row, 5, t2);
-    m_state.LastT2[std::size_t(channel)] = parseLocaleNumber(t2, m_separator).value_or(0.0);
+    m_lastT2[std::size_t(channel)] = parseLocaleNumber(t2, m_separator).value_or(0.0);
     m_grid.setText(row, 6, QString::number(unsignedWord(data, 44)));
     m_grid.setText(row, 7, formatGeneral(unsignedWord(data, 50) * 0.1, 5, m_separator));
-    m_state.LastCS1[std::size_t(channel)] = unsignedWord(data, 50) * 0.1;
+    m_lastCs1[std::size_t(channel)] = unsignedWord(data, 50) * 0.1;
     m_grid.setText(row, 8, formatGeneral(unsignedWord(data, 52) * 0.1, 5, m_separator));
 
     m_grid.setText(row, 9, QStringLiteral("-"));
@@ -133,15 +142,11 @@ void SystemTable::ShowMeasurementRow(int channel, const RecordData& data)
         m_grid.setText(row, 9, measurement_text::AlarmMaximum);
         m_grid.setFontColor(row, 9, color::Red);
     }
-    if (m_hooks.fitFont)
-        m_hooks.fitFont();
-    if (m_hooks.appendChannelRow)
-        m_hooks.appendChannelRow(channel, data[63]);
-    if (m_hooks.archiveRecord)
-        m_hooks.archiveRecord(channel, data[63], data[64], data[65]);
+    emit rowsChanged();
+    emit measurementShown(channel, data[63], data[64], data[65]);
 }
 
-void SystemTable::ShowChannelStatus(int channel, int type, const RecordData& data)
+void SystemTable::showChannelStatus(int channel, int type, const RecordData& data)
 {
     const int row = channel + 1;
     m_grid.setFontStyle(row, 10, CellStyle::Normal);
@@ -165,24 +170,23 @@ void SystemTable::ShowChannelStatus(int channel, int type, const RecordData& dat
         m_grid.setFontStyle(row, 10, CellStyle::Italic);
     }
     m_grid.setText(row, 0, measurement_text::Channel + QString::number(row));
-    m_state.LastCS1[std::size_t(channel)] = 0;
-    m_state.LastT2[std::size_t(channel)] = 0;
-    if (m_hooks.fitFont)
-        m_hooks.fitFont();
+    m_lastCs1[std::size_t(channel)] = 0;
+    m_lastT2[std::size_t(channel)] = 0;
+    emit rowsChanged();
 }
 
 void SystemTable::clearStaleRows()
 {
     // A time-out of 0 or less means rows are never cleared.
-    if (m_state.MainTableClearTimeOut <= 0)
+    if (m_staleRowTimeOut <= 0)
         return;
-    for (int channel = 0; channel < ProtocolState::kChannelCount; ++channel) {
-        int& countdown = m_state.StaleCountdown[std::size_t(channel)];
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        int& countdown = m_staleCountdown[std::size_t(channel)];
         if (--countdown > 0)
             continue;
-        countdown = m_state.MainTableClearTimeOut;
-        m_state.LastCS1[std::size_t(channel)] = 0;
-        m_state.LastT2[std::size_t(channel)] = 0;
+        countdown = m_staleRowTimeOut;
+        m_lastCs1[std::size_t(channel)] = 0;
+        m_lastT2[std::size_t(channel)] = 0;
         const int row = channel + 1;
         for (int column = 0; column < m_grid.columnCount(); ++column) {
             m_grid.setText(row, column, QString());

@@ -1,58 +1,69 @@
 #pragma once
 
 #include <QChar>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 namespace kv7m {
 
 class CellGrid;
 class Clock;
-struct ProtocolState;
+struct Frame;
 
 // The column headings of the measurement tables and of the archive's heading line.
 const QStringList& measurementHeadings();
 
-// What a measurement record sets off besides the system table.
-struct MeasurementHooks {
-    // Shrinks the table's font until its texts fit.
-    std::function<void()> fitFont;
-    // A measurement row was shown: the channel view may take it (channel index, record day).
-    std::function<void(int, int)> appendChannelRow;
-    // A measurement row was shown: archive it (channel index, day, month, year - 2000).
-    std::function<void(int, int, int, int)> archiveRecord;
-    // The record was accepted: query mode schedules its next request.
-    std::function<void()> recordAccepted;
-};
-
 // Reply 52 into the system table: one row per channel, the grid's cells the only store of the
 // shown values, the last CS1 and T2 of every channel kept for the calibration assistants.
-class SystemTable {
+class SystemTable : public QObject {
+    Q_OBJECT
 public:
-    SystemTable(ProtocolState& state, CellGrid& grid, const Clock& clock, QChar decimalSeparator,
-                MeasurementHooks hooks);
-
-    // Handles the reply 52 in RxFrame / RxLength.
-    void HandleMeasurementReply();
-    // One tick of the stale-row clearing (every second): a channel without a record for the
-    // time-out loses its row.
-    void clearStaleRows();
-
+    static constexpr int kChannelCount = 8;
+    // Data bytes of a measurement record: without the unit's time stamp, and with it.
+    static constexpr int kUnstampedRecordBytes = 60;
     static constexpr int kRecordBytes = 66;
 
-private:
-    void ShowMeasurementRow(int channel, const std::array<std::uint8_t, kRecordBytes + 9>& data);
-    void ShowChannelStatus(int channel, int type, const std::array<std::uint8_t, kRecordBytes + 9>& data);
+    SystemTable(CellGrid& grid, const Clock& clock, QChar decimalSeparator, QObject* parent = nullptr);
 
-    ProtocolState& m_state;
+    // Handles one reply 52.
+    void handleMeasurement(const Frame& frame);
+
+    // Seconds after which a channel without a record loses its row (0 or less: never); every
+    // channel's countdown starts again.
+    void setStaleRowTimeOut(int seconds);
+    int staleRowTimeOut() const { return m_staleRowTimeOut; }
+    // One tick of the stale-row clearing (every second).
+    void clearStaleRows();
+
+    // CS1 and T2 of a channel's last measurement record; 0 after a status record or none.
+    double lastCs1(int channel) const { return m_lastCs1.at(std::size_t(channel)); }
+    double lastT2(int channel) const { return m_lastT2.at(std::size_t(channel)); }
+
+signals:
+    // A row's texts changed: the table's font may need to shrink.
+    void rowsChanged();
+    // A measurement row was shown (channel index, record day, month, year - 2000): the channel
+    // view and the archive take it.
+    void measurementShown(int channel, int day, int month, int yearByte);
+    // A record was accepted: query mode schedules its next request.
+    void recordAccepted();
+
+private:
+    using RecordData = std::array<std::uint8_t, kRecordBytes + 9>;
+    void showMeasurementRow(int channel, const RecordData& data);
+    void showChannelStatus(int channel, int type, const RecordData& data);
+
     CellGrid& m_grid;
     const Clock& m_clock;
     QChar m_separator;
-    MeasurementHooks m_hooks;
+    int m_staleRowTimeOut = 60;
+    std::array<int, kChannelCount> m_staleCountdown{};
+    std::array<double, kChannelCount> m_lastCs1{};
+    std::array<double, kChannelCount> m_lastT2{};
 };
 
 namespace measurement_text {

@@ -2,41 +2,32 @@
 
 #include "link/frame_sender.h"
 #include "measurements/cell_grid.h"
-#include "protocol/protocol_state.h"
+#include "protocol/command.h"
 
 #include <QTimer>
 
 namespace kv7m {
 
-namespace {
-constexpr std::uint8_t kMeasurementRequest = 52;
-}
-
-QueryMode::QueryMode(ProtocolState& state, FrameSender& sender, CellGrid& systemTable, QObject* parent)
-    : QObject(parent),
-      QerryTimer(new QTimer(this)),
-      TimerSendCMD52(new QTimer(this)),
-      m_state(state),
-      m_sender(sender),
-      m_grid(systemTable)
+QueryMode::QueryMode(FrameSender& sender, CellGrid& systemTable, QObject* parent)
+    : QObject(parent), m_sender(sender), m_grid(systemTable), m_queryTimer(new QTimer(this)), m_requestTimer(new QTimer(this))
 {
-    QerryTimer->setObjectName(QStringLiteral("QerryTimer"));
-    QerryTimer->setInterval(1000);
-    connect(QerryTimer, &QTimer::timeout, this, &QueryMode::queryTick);
-    TimerSendCMD52->setObjectName(QStringLiteral("TimerSendCMD52"));
-    TimerSendCMD52->setInterval(1000);
-    connect(TimerSendCMD52, &QTimer::timeout, this, &QueryMode::sendNextRequest);
+    m_queryTimer->setObjectName(QStringLiteral("QerryTimer"));
+    m_queryTimer->setInterval(1000);
+    connect(m_queryTimer, &QTimer::timeout, this, &QueryMode::queryTick);
+    m_requestTimer->setObjectName(QStringLiteral("TimerSendCMD52"));
+    m_requestTimer->setInterval(1000);
+    connect(m_requestTimer, &QTimer::timeout, this, &QueryMode::sendNextRequest);
 }
 
 void QueryMode::enterQueryMode()
 {
-    if (m_queryMode)
+    if (m_queryMode || !m_sender.unitAddress())
         return;
     m_queryMode = true;
     emit modeChanged(true);
-    m_state.NoAnswerTicks = 0;
-    m_sender.SendCommandByte(kMeasurementRequest, std::uint8_t(m_state.PolledChannel));
-    QerryTimer->start();
+    m_noAnswerTicks = 0;
+    m_sender.send(command::Measurement, std::uint8_t(m_polledChannel));
+    m_queryTimer->start();
 }
 
 void QueryMode::enterActiveMode()
@@ -46,29 +37,29 @@ void QueryMode::enterActiveMode()
     m_queryMode = false;
     emit modeChanged(false);
     // A request already scheduled still goes out; nothing follows it.
-    QerryTimer->stop();
+    m_queryTimer->stop();
 }
 
 void QueryMode::advanceChannel()
 {
-    m_state.PolledChannel = m_state.PolledChannel >= 7 ? 0 : m_state.PolledChannel + 1;
+    m_polledChannel = m_polledChannel >= 7 ? 0 : m_polledChannel + 1;
 }
 
 void QueryMode::recordAccepted()
 {
     if (m_queryMode) {
-        m_state.NoAnswerTicks = 0;
+        m_noAnswerTicks = 0;
         advanceChannel();
-        TimerSendCMD52->start();
+        m_requestTimer->start();
     } else {
-        TimerSendCMD52->stop();
+        m_requestTimer->stop();
     }
 }
 
 void QueryMode::sendNextRequest()
 {
-    TimerSendCMD52->stop();
-    m_sender.SendCommandByte(kMeasurementRequest, std::uint8_t(m_state.PolledChannel));
+    m_requestTimer->stop();
+    m_sender.send(command::Measurement, std::uint8_t(m_polledChannel));
 }
 
 void QueryMode::queryTick()
@@ -76,11 +67,11 @@ void QueryMode::queryTick()
     if (!m_queryMode)
         return;
     // A limit lowered below the count already reached ends the wait at this tick.
-    if (m_state.NoAnswerTicks < m_state.ReplyTimeOut) {
-        ++m_state.NoAnswerTicks;
+    if (m_noAnswerTicks < m_replyTimeOut) {
+        ++m_noAnswerTicks;
         return;
     }
-    const int row = m_state.PolledChannel + 1;
+    const int row = m_polledChannel + 1;
     if (m_grid.text(row, 9) != query_text::NotAnswering) {
         m_grid.setText(row, 9, query_text::NotAnswering);
         m_grid.setFontStyle(row, 9, CellStyle::Normal);
@@ -88,9 +79,9 @@ void QueryMode::queryTick()
         for (int column = 1; column <= 8; ++column)
             m_grid.setText(row, column, QStringLiteral("-"));
     }
-    m_state.NoAnswerTicks = 0;
+    m_noAnswerTicks = 0;
     advanceChannel();
-    m_sender.SendCommandByte(kMeasurementRequest, std::uint8_t(m_state.PolledChannel));
+    m_sender.send(command::Measurement, std::uint8_t(m_polledChannel));
 }
 
 }  // namespace kv7m

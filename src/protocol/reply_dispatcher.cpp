@@ -1,82 +1,83 @@
 #include "protocol/reply_dispatcher.h"
 
-#include "app/prompter.h"
-#include "link/frame_codec.h"
-#include "link/frame_sender.h"
-#include "measurements/number_format.h"
-#include "protocol/protocol_state.h"
+#include "common/prompter.h"
+#include "protocol/command.h"
 
 namespace kv7m {
 
-ReplyDispatcher::ReplyDispatcher(ProtocolState& state, std::function<void()> checksumError)
-    : m_state(state), m_checksumError(std::move(checksumError))
+ReplyDispatcher::ReplyDispatcher(Prompter& prompter, QObject* parent) : QObject(parent), m_prompter(prompter) {}
+
+void ReplyDispatcher::setHandler(std::uint8_t code, QObject* owner, Handler handler)
 {
+    m_handlers[code] = Entry{owner, std::move(handler)};
 }
 
-void ReplyDispatcher::setHandler(std::uint8_t code, Handler handler)
+void ReplyDispatcher::clearHandler(std::uint8_t code)
 {
-    m_handlers[code] = std::move(handler);
+    m_handlers[code] = Entry{};
 }
 
-void ReplyDispatcher::DispatchReply()
+bool ReplyDispatcher::hasHandler(std::uint8_t code) const
 {
-    int length = 0;
-    const bool good = decodeReplyFrame(m_state.RxFrame.data(), std::size_t(m_state.FrameIndex) + 1, length);
-    m_state.RxLength = length;
-    if (!good) {
-        rejectFrame();
+    const Entry& entry = m_handlers[code];
+    return entry.handler && entry.owner;
+}
+
+void ReplyDispatcher::dispatch(const Frame& frame)
+{
+    if (m_depth == 0) {
+        handle(frame);
+        handleWaiting();
         return;
     }
-    // A frame of one or two bytes that sum to 0 names no command: nothing handles it.
-    if (length < 3) {
-        m_state.resetAssembler();
+    // Records keep the tables and the archive going; one at a time, so that a record's own
+    // message cannot stack up boxes.
+    if (frame.code == command::Measurement && !m_inLiveRecord) {
+        m_inLiveRecord = true;
+        handle(frame);
+        m_inLiveRecord = false;
         return;
     }
+    const qsizetype cost = frame.data.size() + kCostPerFrame;
+    if (m_waitingBytes + cost > kMaxWaitingBytes) {
+        ++m_dropped;
+        return;
+    }
+    m_waitingBytes += cost;
+    m_waiting.push_back(frame);
+}
+
+void ReplyDispatcher::handle(const Frame& frame)
+{
+    ++m_depth;
+    emit frameTaken(frame);
+    Entry& entry = m_handlers[frame.code];
+    if (entry.handler && !entry.owner)
+        entry = Entry{};
     // Copied, so that a handler may replace its own code's handler while it runs.
-    if (const Handler handler = m_handlers[m_state.RxFrame[1]])
-        handler();
-    m_state.resetAssembler();
+    if (const Handler handler = entry.handler)
+        handler(frame);
+    --m_depth;
 }
 
-void ReplyDispatcher::rejectFrame()
+void ReplyDispatcher::handleWaiting()
 {
-    m_state.resetAssembler();
-    m_checksumError();
-}
-
-void registerUnitInitiatedReplies(ReplyDispatcher& dispatcher, ProtocolState& state, Prompter& prompter,
-                                  FrameSender& sender, std::function<QChar()> decimalSeparator)
-{
-    dispatcher.setHandler(76, [&prompter] {
-        prompter.inform(kMessageCaption, QStringLiteral("Команда выполнена"), PromptIcon::Information);
-    });
-    dispatcher.setHandler(98, [&state, &prompter, &sender, decimalSeparator] {
-        if (state.RxLength < 6)
+    for (;;) {
+        while (!m_waiting.empty()) {
+            const Frame frame = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            m_waitingBytes -= frame.data.size() + kCostPerFrame;
+            handle(frame);
+        }
+        if (m_dropped == 0)
             return;
-        const std::uint8_t channel = state.RxFrame[2];
-        const int cd2 = state.RxFrame[3] * 256 + state.RxFrame[4];
-        prompter.inform(kMessageCaption,
-                        QStringLiteral("Блок ТВМ установил новый параметр CD2=") +
-                            formatGeneral(cd2 * 0.1, 15, decimalSeparator()) + QStringLiteral("пФ"),
-                        PromptIcon::Information);
-        // Read the channel's constants back, so the window shows what the unit now holds.
-        sender.SendCommandByte(54, channel);
-    });
-    dispatcher.setHandler(226, [&state, &prompter] {
-        if (state.RxLength < 5)
-            return;
-        const std::uint8_t reason = state.RxFrame[3];
-        if (reason == 1)
-            prompter.inform(kMessageCaption,
-                            QStringLiteral("Нет данных для вычислений, блок ТВМ должен хотя бы один раз опросить "
-                                           "датчки на этом измерительном канале"),
-                            PromptIcon::Error);
-        else if (reason == 2)
-            prompter.inform(kMessageCaption,
-                            QStringLiteral("Вычисленное значение CD2 получается отрицательным, проверте настройку "
-                                           "максимума или уточните значение влажности"),
-                            PromptIcon::Error);
-    });
+        const int dropped = m_dropped;
+        m_dropped = 0;
+        // Counts as handling: what arrives while this message is open waits as well.
+        ++m_depth;
+        m_prompter.inform(kMessageCaption, dispatch_text::FramesDropped.arg(dropped), PromptIcon::Warning);
+        --m_depth;
+    }
 }
 
 }  // namespace kv7m

@@ -1,44 +1,81 @@
 #pragma once
 
-#include <QChar>
+#include "link/frame.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 namespace kv7m {
 
-class FrameSender;
 class Prompter;
-struct ProtocolState;
 
-// Every complete frame from the line goes through here: it is decoded and checked in place, then
-// handled by the handler of its command code. Replies are paired with nothing: a late reply, a
-// reply from another unit and a frame the unit sent by itself are all handled alike.
-class ReplyDispatcher {
+// Every checked frame from the line is handled here by the handler of its command code. Replies
+// are paired with nothing: a late reply, a reply from another unit and a frame the unit sent by
+// itself are all handled alike.
+//
+// A handler may wait on the user (a message box). Meanwhile measurement records are still handled
+// as they come, so the tables and the archive miss nothing; every other frame waits its turn, in
+// arrival order, and is handled once the box is closed. What waits is bounded: frames beyond the
+// bound are dropped, counted and reported when the waiting ends.
+class ReplyDispatcher : public QObject {
+    Q_OBJECT
 public:
-    using Handler = std::function<void()>;
+    using Handler = std::function<void(const Frame&)>;
 
-    // `checksumError` lights the checksum-error indicator.
-    ReplyDispatcher(ProtocolState& state, std::function<void()> checksumError);
+    // Data bytes (plus a fixed cost per frame) that may wait behind a message box.
+    static constexpr qsizetype kMaxWaitingBytes = 1 << 20;
+    static constexpr qsizetype kCostPerFrame = 32;
 
-    // The handler of a command code; the owner of each command registers its own.
-    void setHandler(std::uint8_t code, Handler handler);
+    explicit ReplyDispatcher(Prompter& prompter, QObject* parent = nullptr);
 
-    // Decodes the frame assembled in RxFrame (characters up to FrameIndex), runs its handler
-    // and resets the assembler.
-    void DispatchReply();
-    // Drops the frame being assembled as a failed check.
-    void rejectFrame();
+    // The handler of a command code, replacing any other. It goes away with its owner, as a Qt
+    // connection goes with its context object.
+    void setHandler(std::uint8_t code, QObject* owner, Handler handler);
+    void clearHandler(std::uint8_t code);
+    bool hasHandler(std::uint8_t code) const;
+
+    // Handles the frame now, or keeps it until the handler that waits on the user is done.
+    void dispatch(const Frame& frame);
+
+    // A handler is running: it may be waiting on the user, holding other frames back.
+    bool isHandling() const { return m_depth > 0; }
+    qsizetype waitingFrames() const { return qsizetype(m_waiting.size()); }
+    int droppedFrames() const { return m_dropped; }
+
+signals:
+    // A frame is about to go to its handler, in the order frames are handled; reply waits watch this.
+    void frameTaken(const kv7m::Frame& frame);
 
 private:
-    ProtocolState& m_state;
-    std::function<void()> m_checksumError;
-    std::array<Handler, 256> m_handlers;
+    struct Entry {
+        QPointer<QObject> owner;
+        Handler handler;
+    };
+
+    void handle(const Frame& frame);
+    // Handles what waited, then reports what had to be dropped.
+    void handleWaiting();
+
+    Prompter& m_prompter;
+    std::array<Entry, 256> m_handlers;
+    std::deque<Frame> m_waiting;
+    qsizetype m_waitingBytes = 0;
+    int m_dropped = 0;
+    int m_depth = 0;
+    // A measurement record is being handled inside another handler's wait.
+    bool m_inLiveRecord = false;
 };
 
-// Replies 76, 98 and 226, which the program never asks for.
-void registerUnitInitiatedReplies(ReplyDispatcher& dispatcher, ProtocolState& state, Prompter& prompter,
-                                  FrameSender& sender, std::function<QChar()> decimalSeparator);
+namespace dispatch_text {
+inline const QString FramesDropped =
+    QStringLiteral("Пока было открыто сообщение, принятых посылок накопилось больше, чем помещается в очередь. "
+                   "Не обработано посылок: %1");
+}
 
 }  // namespace kv7m

@@ -1,6 +1,6 @@
 #include "settings/settings_file.h"
 
-#include "app/prompter.h"
+#include "common/prompter.h"
 #include "settings/settings_layout.h"
 
 #include <QDir>
@@ -42,7 +42,7 @@ bool SettingsFile::replaceFile(const QString& path, const QByteArray& contents, 
     return false;
 }
 
-bool SettingsFile::CreateDefaultSettingsFile(int unitAddress)
+bool SettingsFile::createDefaultFile(int unitAddress)
 {
     // The folder too: a new installation has none yet.
     if (!QDir().mkpath(m_settingsPath())) {
@@ -55,7 +55,7 @@ bool SettingsFile::CreateDefaultSettingsFile(int unitAddress)
                        settings_text::CannotCreateFile);
 }
 
-bool SettingsFile::ReadSettingsBlock(int unitAddress, std::size_t offset, std::uint8_t* buffer, std::size_t length)
+bool SettingsFile::readBlock(int unitAddress, std::size_t offset, std::uint8_t* buffer, std::size_t length)
 {
     const QString path = filePath(unitAddress);
     if (!QFile::exists(path)) {
@@ -63,7 +63,7 @@ bool SettingsFile::ReadSettingsBlock(int unitAddress, std::size_t offset, std::u
                           settings_text::FileMissingStart + QDir::toNativeSeparators(path) +
                               settings_text::FileMissingEnd,
                           PromptIcon::Information);
-        if (!CreateDefaultSettingsFile(unitAddress))
+        if (!createDefaultFile(unitAddress))
             return false;
     }
     QFile file(path);
@@ -72,7 +72,7 @@ bool SettingsFile::ReadSettingsBlock(int unitAddress, std::size_t offset, std::u
     return file.read(reinterpret_cast<char*>(buffer), qint64(length)) == qint64(length);
 }
 
-bool SettingsFile::WriteSettingsBlock(int unitAddress, std::size_t offset, const std::uint8_t* buffer,
+bool SettingsFile::writeBlock(int unitAddress, std::size_t offset, const std::uint8_t* buffer,
                                       std::size_t length)
 {
     if (!ensureFolder())

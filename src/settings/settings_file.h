@@ -22,12 +22,12 @@ public:
 
     // Reads `length` bytes at `offset`. A unit without a file first gets the default file (after
     // telling the user). False when the bytes could not all be read.
-    bool ReadSettingsBlock(int unitAddress, std::size_t offset, std::uint8_t* buffer, std::size_t length);
+    bool readBlock(int unitAddress, std::size_t offset, std::uint8_t* buffer, std::size_t length);
     // Writes `length` bytes at `offset`, creating the folder and, for a unit without a file, the
     // default file first. False, after a message, when the block is not in the file.
-    bool WriteSettingsBlock(int unitAddress, std::size_t offset, const std::uint8_t* buffer, std::size_t length);
+    bool writeBlock(int unitAddress, std::size_t offset, const std::uint8_t* buffer, std::size_t length);
     // Writes the default image as the unit's file.
-    bool CreateDefaultSettingsFile(int unitAddress);
+    bool createDefaultFile(int unitAddress);
 
 private:
     bool ensureFolder();

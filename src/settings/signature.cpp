@@ -2,7 +2,7 @@
 
 namespace kv7m {
 
-std::uint16_t ComputeSignature(const std::uint8_t* bytes, std::size_t count)
+std::uint16_t computeSignature(const std::uint8_t* bytes, std::size_t count)
 {
     std::uint16_t s = 0;
     for (std::size_t i = 0; i < count; ++i) {

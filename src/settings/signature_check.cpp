@@ -1,6 +1,6 @@
 #include "settings/signature_check.h"
 
-#include "app/prompter.h"
+#include "common/prompter.h"
 
 namespace kv7m {
 

@@ -1,103 +1,84 @@
 #include "settings/whole_unit_transfer.h"
 
-#include "app/prompter.h"
+#include "common/prompter.h"
+#include "link/frame.h"
 #include "link/frame_sender.h"
-#include "protocol/protocol_state.h"
+#include "protocol/command.h"
 #include "protocol/reply_dispatcher.h"
+#include "protocol/reply_wait.h"
 #include "settings/settings_file.h"
 #include "settings/signature.h"
 #include "settings/signature_check.h"
-
-#include <QTimer>
 
 namespace kv7m {
 
 namespace {
 
-constexpr std::uint8_t kWriteChunk = 86;
-constexpr std::uint8_t kReadChunk = 87;
-constexpr std::uint8_t kImageSignature = 88;
 // Index 220 closes the exchange; it names no chunk of the image.
 constexpr int kLastIndex = int(layout::kChunkCount);
+constexpr int kChunkBytes = int(layout::kChunkSize);
 
 }  // namespace
 
-WholeUnitTransfer::WholeUnitTransfer(ProtocolState& state, FrameSender& sender, Prompter& prompter,
-                                     SettingsFile& settingsFile, ProgressDisplay& progress,
-                                     std::function<std::optional<int>()> unitAddress,
-                                     std::function<bool()> handlingReply, QObject* parent)
+WholeUnitTransfer::WholeUnitTransfer(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter,
+                                     SettingsFile& settingsFile, ProgressDisplay& progress, QObject* parent)
     : QObject(parent),
-      m_state(state),
       m_sender(sender),
       m_prompter(prompter),
       m_settingsFile(settingsFile),
       m_progress(progress),
-      m_unitAddress(std::move(unitAddress)),
-      m_handlingReply(std::move(handlingReply)),
-      m_replyTimer(new QTimer(this))
+      m_wait(new ReplyWait(dispatcher, QStringLiteral("WholeUnitReplyTimer"), this))
 {
-    m_replyTimer->setObjectName(QStringLiteral("WholeUnitReplyTimer"));
-    m_replyTimer->setSingleShot(true);
-    m_replyTimer->setInterval(kDefaultReplyTimeOutMs);
-    connect(m_replyTimer, &QTimer::timeout, this, &WholeUnitTransfer::timedOut);
+    connect(m_wait, &ReplyWait::matched, this, [this](const Frame& frame) {
+        if (m_operation == Operation::Reading)
+            chunkArrived(frame);
+        else if (m_operation == Operation::Writing)
+            chunkWritten(frame);
+        else if (m_operation == Operation::Verifying)
+            finish();
+    });
+    connect(m_wait, &ReplyWait::timedOut, this, &WholeUnitTransfer::timedOut);
+    // During a chunk transfer the check goes out too; its answer is compared whenever it comes.
+    dispatcher.setHandler(command::ImageSignature, this, [this](const Frame& frame) { compareSignature(frame); });
 }
 
 WholeUnitTransfer::~WholeUnitTransfer()
 {
-    // No reply may reach a transfer that is gone.
-    if (m_dispatcher) {
-        for (const std::uint8_t code : {kReadChunk, kWriteChunk, kImageSignature})
-            m_dispatcher->setHandler(code, {});
-    }
     if (m_operation != Operation::None)
         m_progress.setBusy(false);
-}
-
-void WholeUnitTransfer::setReplyTimeOutMs(int ms)
-{
-    m_replyTimer->setInterval(ms);
-}
-
-void WholeUnitTransfer::registerReplies(ReplyDispatcher& dispatcher)
-{
-    m_dispatcher = &dispatcher;
-    dispatcher.setHandler(kReadChunk, [this] { onReadReply(); });
-    dispatcher.setHandler(kWriteChunk, [this] { onWriteReply(); });
-    dispatcher.setHandler(kImageSignature, [this] { onSignatureReply(); });
 }
 
 void WholeUnitTransfer::readAll()
 {
     if (!m_prompter.askYesNo(kMessageCaption, transfer_text::ReadQuestion, PromptIcon::Information))
         return;
-    m_chunkIndex = 0;
-    if (!m_sender.SendCommandByte(kReadChunk, 0))
+    if (!m_sender.send(command::ReadImageChunk, std::uint8_t(0)))
         return;
-    m_operation = Operation::Reading;
-    m_progress.showProgress(transfer_text::ReadCaption, kLastIndex);
-    m_progress.setBusy(true);
-    m_replyTimer->start();
+    m_chunkIndex = 0;
+    start(Operation::Reading, transfer_text::ReadCaption);
 }
 
 void WholeUnitTransfer::writeAll()
 {
     if (!m_prompter.askYesNo(kMessageCaption, transfer_text::WriteQuestion, PromptIcon::Information))
         return;
-    m_chunkIndex = 0;
-    const std::optional<int> unit = m_unitAddress();
+    const std::optional<int> unit = m_sender.unitAddress();
     if (!unit)
         return;
-    // Without the file there is nothing to write, and no transfer to show.
-    if (!m_settingsFile.ReadSettingsBlock(*unit, 0, m_image.data(), m_image.size())) {
+    // Read aside: a write that cannot start leaves a running transfer as it is.
+    SettingsImage image;
+    if (!m_settingsFile.readBlock(*unit, 0, image.data(), image.size())) {
         m_prompter.inform(kMessageCaption, transfer_text::CannotReadFile, PromptIcon::Error);
         return;
     }
-    if (!sendChunk(0))
+    const SettingsImage previous = m_image;
+    m_image = image;
+    if (!sendChunk(0)) {
+        m_image = previous;
         return;
-    m_operation = Operation::Writing;
-    m_progress.showProgress(transfer_text::WriteCaption, kLastIndex);
-    m_progress.setBusy(true);
-    m_replyTimer->start();
+    }
+    m_chunkIndex = 0;
+    start(Operation::Writing, transfer_text::WriteCaption);
 }
 
 void WholeUnitTransfer::verifyAll()
@@ -106,115 +87,117 @@ void WholeUnitTransfer::verifyAll()
     const bool idle = m_operation == Operation::None;
     if (idle)
         m_progress.setBusy(true);
-    if (!m_sender.SendCommandNoData(kImageSignature)) {
+    if (!m_sender.send(command::ImageSignature)) {
         if (idle)
             m_progress.setBusy(false);
         return;
     }
     if (idle) {
         m_operation = Operation::Verifying;
-        m_replyTimer->start();
+        m_wait->expect(command::ImageSignature, {}, m_replyTimeOutMs);
+    }
+}
+
+void WholeUnitTransfer::start(Operation operation, const QString& caption)
+{
+    m_operation = operation;
+    m_progress.showProgress(caption, kLastIndex);
+    m_progress.setBusy(true);
+    expectChunk(0);
+}
+
+void WholeUnitTransfer::expectChunk(int index)
+{
+    if (m_operation == Operation::Reading) {
+        // Only the chunk just asked for: a stray reply must not skip chunks of the image. The
+        // closing index carries no chunk, so its index byte alone will do.
+        m_wait->expect(
+            command::ReadImageChunk,
+            [index](const Frame& frame) {
+                return frame.byte(0) == index && frame.hasData(index < kLastIndex ? 1 + kChunkBytes : 1);
+            },
+            m_replyTimeOutMs);
+    } else {
+        m_wait->expect(
+            command::WriteImageChunk, [index](const Frame& frame) { return frame.hasData(1) && frame.byte(0) == index; },
+            m_replyTimeOutMs);
     }
 }
 
 bool WholeUnitTransfer::sendChunk(int index)
 {
-    m_chunkIndex = index;
-    std::uint8_t data[1 + layout::kChunkSize];
-    data[0] = std::uint8_t(index);
-    for (std::size_t i = 0; i < layout::kChunkSize; ++i)
-        data[1 + i] = index < kLastIndex ? m_image[std::size_t(index) * layout::kChunkSize + i] : 0xFF;
-    return m_sender.SendCommandData(kWriteChunk, data, sizeof data);
+    QByteArray data(1 + kChunkBytes, char(0xFF));
+    data[0] = char(index);
+    if (index < kLastIndex) {
+        const auto* chunk = reinterpret_cast<const char*>(m_image.data()) + qsizetype(index) * kChunkBytes;
+        std::copy(chunk, chunk + kChunkBytes, data.begin() + 1);
+    }
+    return m_sender.send(command::WriteImageChunk, data);
 }
 
-void WholeUnitTransfer::onReadReply()
+void WholeUnitTransfer::chunkArrived(const Frame& frame)
 {
-    // A reply of a transfer that already ended (late, or after the time-out) starts nothing.
-    if (m_operation != Operation::Reading)
-        return;
-    if (m_state.RxLength < 3 + 1 + int(layout::kChunkSize))
-        return;
-    const int n = m_state.RxFrame[2];
-    // Only the chunk just asked for: a stray reply must not skip chunks of the image.
-    if (n != m_chunkIndex)
-        return;
-    if (n < kLastIndex) {
-        for (std::size_t i = 0; i < layout::kChunkSize; ++i)
-            m_image[std::size_t(n) * layout::kChunkSize + i] = m_state.RxFrame[3 + i];
-    }
+    const int n = frame.byte(0);
+    if (n < kLastIndex)
+        std::copy(frame.data.begin() + 1, frame.data.begin() + 1 + kChunkBytes,
+                  m_image.begin() + qsizetype(n) * kChunkBytes);
     m_progress.setProgress(n);
     if (n < kLastIndex) {
         m_chunkIndex = n + 1;
-        m_sender.SendCommandByte(kReadChunk, std::uint8_t(m_chunkIndex));
-        m_replyTimer->start();
+        m_sender.send(command::ReadImageChunk, std::uint8_t(m_chunkIndex));
+        expectChunk(m_chunkIndex);
         return;
     }
-    const int unit = m_state.RxFrame[0];
     m_operation = Operation::None;
-    m_replyTimer->stop();
     m_progress.closeProgress();
     // The file is written only now, whole: an interrupted read leaves it as it was.
-    const bool stored = m_settingsFile.WriteSettingsBlock(unit, 0, m_image.data(), m_image.size());
+    const bool stored = m_settingsFile.writeBlock(frame.address, 0, m_image.data(), m_image.size());
     m_progress.setBusy(false);
     if (stored)
         m_prompter.inform(kMessageCaption, transfer_text::ReadDone, PromptIcon::Information);
 }
 
-void WholeUnitTransfer::onWriteReply()
+void WholeUnitTransfer::chunkWritten(const Frame& frame)
 {
-    if (m_operation != Operation::Writing || m_state.RxLength < 4)
-        return;
-    const int n = m_state.RxFrame[2];
-    if (n != m_chunkIndex)
-        return;
+    const int n = frame.byte(0);
     m_progress.setBusy(false);
     m_progress.setProgress(n);
     if (n < kLastIndex) {
-        sendChunk(n + 1);
-        m_replyTimer->start();
+        m_chunkIndex = n + 1;
+        sendChunk(m_chunkIndex);
+        expectChunk(m_chunkIndex);
         return;
     }
     finish();
     m_prompter.inform(kMessageCaption, transfer_text::WriteDone, PromptIcon::Information);
 }
 
-void WholeUnitTransfer::onSignatureReply()
+void WholeUnitTransfer::compareSignature(const Frame& frame)
 {
-    if (m_operation == Operation::Verifying) {
-        m_operation = Operation::None;
-        m_replyTimer->stop();
-        m_progress.setBusy(false);
-    }
-    if (m_state.RxLength < 5)
+    if (!frame.hasData(2))
         return;
-    const int unitSignature = m_state.RxFrame[2] * 256 + m_state.RxFrame[3];
     SettingsImage image;
-    if (!m_settingsFile.ReadSettingsBlock(m_state.RxFrame[0], 0, image.data(), image.size())) {
+    if (!m_settingsFile.readBlock(frame.address, 0, image.data(), image.size())) {
         m_prompter.inform(kMessageCaption, transfer_text::CannotReadFile, PromptIcon::Error);
         return;
     }
-    reportSignatureCheck(m_prompter, unitSignature, ComputeSignature(image.data(), image.size()));
+    reportSignatureCheck(m_prompter, frame.word(0), computeSignature(image.data(), image.size()));
 }
 
 void WholeUnitTransfer::finish()
 {
     m_operation = Operation::None;
-    m_replyTimer->stop();
+    m_wait->cancel();
     m_progress.closeProgress();
     m_progress.setBusy(false);
 }
 
 void WholeUnitTransfer::timedOut()
 {
-    if (m_operation == Operation::None)
-        return;
-    // A message box of another reply holds the line's frames back; the unit may well have answered.
-    if (m_handlingReply && m_handlingReply()) {
-        m_replyTimer->start();
-        return;
-    }
+    const bool verifying = m_operation == Operation::Verifying;
     finish();
-    m_prompter.inform(kMessageCaption, transfer_text::NoAnswer, PromptIcon::Error);
+    m_prompter.inform(kMessageCaption, verifying ? transfer_text::NoSignature : transfer_text::NoAnswer,
+                      PromptIcon::Error);
 }
 
 }  // namespace kv7m

@@ -5,18 +5,14 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-#include <optional>
-
-class QTimer;
-
 namespace kv7m {
 
 class FrameSender;
 class Prompter;
 class ReplyDispatcher;
+class ReplyWait;
 class SettingsFile;
-struct ProtocolState;
+struct Frame;
 
 // The progress window of the long operations, and the busy cursor that goes with it.
 class ProgressDisplay {
@@ -36,15 +32,10 @@ class WholeUnitTransfer : public QObject {
 public:
     static constexpr int kDefaultReplyTimeOutMs = 5000;
 
-    // `handlingReply` tells whether a reply handler is running (its message box may hold the
-    // replies back): the time-out then waits for it.
-    WholeUnitTransfer(ProtocolState& state, FrameSender& sender, Prompter& prompter, SettingsFile& settingsFile,
-                      ProgressDisplay& progress, std::function<std::optional<int>()> unitAddress,
-                      std::function<bool()> handlingReply, QObject* parent = nullptr);
+    // Registers the handler of reply 88, which compares whenever a signature comes.
+    WholeUnitTransfer(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter,
+                      SettingsFile& settingsFile, ProgressDisplay& progress, QObject* parent = nullptr);
     ~WholeUnitTransfer() override;
-
-    // Replies 86, 87 and 88.
-    void registerReplies(ReplyDispatcher& dispatcher);
 
     // Menu "Прочитать все настройки", "Записать все настройки", "Сигнатура всех настроек ТВМ".
     void readAll();
@@ -53,30 +44,29 @@ public:
 
     bool isRunning() const { return m_operation != Operation::None; }
     int chunkIndex() const { return m_chunkIndex; }
-    void setReplyTimeOutMs(int ms);
+    void setReplyTimeOutMs(int ms) { m_replyTimeOutMs = ms; }
 
 private:
     enum class Operation { None, Reading, Writing, Verifying };
 
-    void onReadReply();
-    void onWriteReply();
-    void onSignatureReply();
+    void start(Operation operation, const QString& caption);
+    void expectChunk(int index);
     bool sendChunk(int index);
+    void chunkArrived(const Frame& frame);
+    void chunkWritten(const Frame& frame);
+    void compareSignature(const Frame& frame);
     void finish();
     void timedOut();
 
-    ProtocolState& m_state;
     FrameSender& m_sender;
     Prompter& m_prompter;
     SettingsFile& m_settingsFile;
     ProgressDisplay& m_progress;
-    std::function<std::optional<int>()> m_unitAddress;
-    std::function<bool()> m_handlingReply;
-    ReplyDispatcher* m_dispatcher = nullptr;
-    QTimer* m_replyTimer;
+    ReplyWait* m_wait;
     Operation m_operation = Operation::None;
     SettingsImage m_image{};
     int m_chunkIndex = 0;
+    int m_replyTimeOutMs = kDefaultReplyTimeOutMs;
 };
 
 namespace transfer_text {
@@ -88,6 +78,7 @@ inline const QString WriteCaption = QStringLiteral("Запись всех нас
 inline const QString WriteDone = QStringLiteral("Все настройки записаны в ТВМ.");
 inline const QString CannotReadFile = QStringLiteral("Не удается прочитать файл с настройками.");
 inline const QString NoAnswer = QStringLiteral("ТВМ не отвечает. Операция прервана, файл настроек не изменен.");
+inline const QString NoSignature = QStringLiteral("ТВМ не отвечает. Сигнатура всех настроек не получена.");
 }  // namespace transfer_text
 
 }  // namespace kv7m

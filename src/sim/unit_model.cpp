@@ -83,11 +83,7 @@ QDateTime UnitModel::clock(qint64 nowMs) const
 
 QByteArray UnitModel::frame(std::uint8_t code, const QByteArray& data) const
 {
-    std::vector<std::uint8_t> raw(std::size_t(data.size()) + kFrameOverhead);
-    const std::size_t count =
-        composeFrame(raw.data(), raw.size(), m_address, code, reinterpret_cast<const std::uint8_t*>(data.constData()),
-                     std::size_t(data.size()));
-    return encodeFrame(raw.data(), count);
+    return encodeFrame(m_address, code, data);
 }
 
 QByteArray UnitModel::memoryBytes(std::size_t offset, std::size_t length) const
@@ -105,7 +101,7 @@ void UnitModel::storeSlot(std::size_t offset, const QByteArray& block)
 QByteArray UnitModel::signatureOf(std::size_t offset, std::size_t length) const
 {
     QByteArray out;
-    appendWord(out, ComputeSignature(m_memory.data() + offset, length));
+    appendWord(out, computeSignature(m_memory.data() + offset, length));
     return out;
 }
 
@@ -223,15 +219,13 @@ std::vector<Emission> UnitModel::receive(const QByteArray& bytes, qint64 nowMs)
 
 std::vector<Emission> UnitModel::handleFrame(const QByteArray& chars, qint64 nowMs)
 {
-    std::vector<std::uint8_t> buffer(chars.begin(), chars.end());
-    int length = 0;
-    if (!decodeReplyFrame(buffer.data(), buffer.size(), length) || length < 3)
+    const DecodedFrame decoded = decodeFrame(chars);
+    if (decoded.check != FrameCheck::Good)
         return {};
     // A unit on a shared bus answers only its own address.
-    if (buffer[0] != m_address)
+    if (decoded.frame.address != m_address)
         return {};
-    const QByteArray data(reinterpret_cast<const char*>(buffer.data() + 2), length - 3);
-    return handleRequest(buffer[1], data, nowMs);
+    return handleRequest(decoded.frame.code, decoded.frame.data, nowMs);
 }
 
 std::vector<Emission> UnitModel::handleRequest(std::uint8_t code, const QByteArray& data, qint64 nowMs)
@@ -305,7 +299,7 @@ std::vector<Emission> UnitModel::handleRequest(std::uint8_t code, const QByteArr
             return {};
         const QByteArray block = errorTableBlock(byteAt(0));
         QByteArray signature;
-        appendWord(signature, ComputeSignature(reinterpret_cast<const std::uint8_t*>(block.constData()),
+        appendWord(signature, computeSignature(reinterpret_cast<const std::uint8_t*>(block.constData()),
                                                std::size_t(block.size())));
         return reply(data.left(1) + signature);
     }

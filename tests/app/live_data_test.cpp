@@ -1,13 +1,13 @@
 // The program's live-data path against the simulated unit: records in, tables and archive out.
 #include "app/app_services.h"
-#include "app/maindebugmega.h"
+#include "app/main_window.h"
 #include "link/frame_assembler.h"
 #include "link/frame_codec.h"
 #include "measurements/cp1251.h"
 #include "protocol/query_mode.h"
 #include "sim/simulated_serial_port.h"
 #include "sim/simulated_unit.h"
-#include "support/simulated_unit_form.h"
+#include "support/simulated_unit_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -170,7 +170,7 @@ TEST_F(ActiveUnitLiveData, EveryRecordReachesTheTableAndTheArchive)
     ASSERT_TRUE(QTest::qWaitFor([this] { return sent.size() >= 12 && archivedLines() == sent.size(); }, 10000))
         << sent.size() << " sent, " << archivedLines() << " archived";
     EXPECT_TRUE(prompter.prompts.isEmpty());
-    EXPECT_EQ(form->statusPanelText(TMainForm::PortPanel), QStringLiteral("SIM"));
+    EXPECT_EQ(form->statusPanelText(MainWindow::PortPanel), QStringLiteral("SIM"));
 
     for (int channel = 0; channel < 8; ++channel) {
         const SentRecord* last = nullptr;

@@ -1,8 +1,8 @@
-#include "app/maindebugmega.h"
+#include "app/main_window.h"
 
-#include "app/table_layout.h"
-#include "link/commportset.h"
-#include "support/main_form_fixture.h"
+#include "measurements/table_layout.h"
+#include "link/port_dialog.h"
+#include "support/main_window_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,7 +25,7 @@ using MainWindow = MainFormFixture;
 
 TEST_F(MainWindow, StartsWithEmptySettingsAndShowsItself)
 {
-    TMainForm& mainForm = createForm(true);
+    MainWindow& mainForm = createForm(true);
     mainForm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
     EXPECT_TRUE(mainForm.windowTitle().startsWith(QStringLiteral("Настройка и отладка системы КВ-7М::Влагомер")));
@@ -33,8 +33,8 @@ TEST_F(MainWindow, StartsWithEmptySettingsAndShowsItself)
     EXPECT_TRUE(prompter.prompts.isEmpty()) << "an empty store needs no message";
     EXPECT_EQ(mainForm.protocolState().ReplyTimeOut, 60);
     EXPECT_EQ(mainForm.protocolState().MainTableClearTimeOut, 60);
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("MainTableClearTimeOut")), QStringLiteral("60"));
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("WaitAnsewer")), QStringLiteral("60"));
+    EXPECT_EQ(settings().readString(QStringLiteral("MainTableClearTimeOut")), QStringLiteral("60"));
+    EXPECT_EQ(settings().readString(QStringLiteral("WaitAnsewer")), QStringLiteral("60"));
     EXPECT_FALSE(mainForm.SettingsPath.isEmpty());
     EXPECT_FALSE(mainForm.DataPath.isEmpty());
     EXPECT_EQ(mainForm.LocaleDecimalSeparator, QLatin1Char(','));
@@ -44,9 +44,9 @@ TEST_F(MainWindow, StartsWithEmptySettingsAndShowsItself)
 
 TEST_F(MainWindow, UnreadableTimeOutIsReportedAndTheWindowStillOpens)
 {
-    settings().WriteRegistryString(QStringLiteral("WaitAnsewer"), QStringLiteral("1 мин"));
-    settings().WriteRegistryString(QStringLiteral("MainTableClearTimeOut"), QStringLiteral("45"));
-    TMainForm& mainForm = createForm();
+    settings().writeString(QStringLiteral("WaitAnsewer"), QStringLiteral("1 мин"));
+    settings().writeString(QStringLiteral("MainTableClearTimeOut"), QStringLiteral("45"));
+    MainWindow& mainForm = createForm();
     mainForm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
     ASSERT_EQ(prompter.prompts.size(), 1);
@@ -59,7 +59,7 @@ TEST_F(MainWindow, UnreadableTimeOutIsReportedAndTheWindowStillOpens)
 
 TEST_F(MainWindow, MenuItemsCarryTheirNamesCaptionsAndStates)
 {
-    TMainForm& mainForm = createForm();
+    MainWindow& mainForm = createForm();
     struct Item {
         const char* name;
         const char* caption;
@@ -108,7 +108,7 @@ TEST_F(MainWindow, MenuItemsCarryTheirNamesCaptionsAndStates)
 
 TEST_F(MainWindow, StatusBarHasTwelvePanelsWithTheirCaptions)
 {
-    TMainForm& mainForm = createForm();
+    MainWindow& mainForm = createForm();
     EXPECT_EQ(mainForm.statusBar()->objectName(), QStringLiteral("StatusBar1"));
     const char* fixedTexts[12] = {"", "Терминал", "", "Адрес БО", "", "RX", "", "TX", "", "Ошибка CRC", "", ""};
     for (int i = 0; i < 12; ++i)
@@ -126,7 +126,7 @@ TEST_F(MainWindow, StatusBarHasTwelvePanelsWithTheirCaptions)
 
 TEST_F(MainWindow, TablesAndPagesAreLaidOutAsAtDesign)
 {
-    TMainForm& mainForm = createForm();
+    MainWindow& mainForm = createForm();
     EXPECT_EQ(mainForm.PageControl1->tabText(0), QStringLiteral("По системе"));
     EXPECT_EQ(mainForm.PageControl1->tabText(1), QStringLiteral("По каналу"));
     EXPECT_EQ(mainForm.SmallTableInfo->rowCount(), 9);
@@ -143,9 +143,9 @@ TEST_F(MainWindow, TablesAndPagesAreLaidOutAsAtDesign)
 
 TEST_F(MainWindow, StoredAddressIsShownAndAddressesTheFirstRequest)
 {
-    settings().WriteRegistryString(QStringLiteral("AdrBO"), QStringLiteral("5"));
-    TMainForm& mainForm = createForm();
-    EXPECT_EQ(mainForm.statusPanelText(TMainForm::AddressPanel), QStringLiteral("5"));
+    settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("5"));
+    MainWindow& mainForm = createForm();
+    EXPECT_EQ(mainForm.statusPanelText(MainWindow::AddressPanel), QStringLiteral("5"));
     port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
     mainForm.sender().SendCommandNoData(50);
     EXPECT_EQ(port.written, QByteArray(":0532C9\r\n"));
@@ -153,23 +153,23 @@ TEST_F(MainWindow, StoredAddressIsShownAndAddressesTheFirstRequest)
 
 TEST_F(MainWindow, AddressLearntFromTheLineIsShownAndRemembered)
 {
-    settings().WriteRegistryString(QStringLiteral("AdrBO"), QStringLiteral("1"));
-    TMainForm& mainForm = createForm();
+    settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));
+    MainWindow& mainForm = createForm();
     mainForm.portLink().setReaderRunning(true);
     port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
     port.inject(":0734");
-    EXPECT_EQ(mainForm.statusPanelText(TMainForm::AddressPanel), QStringLiteral("7")) << "before the frame ends";
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("AdrBO")), QStringLiteral("7"));
+    EXPECT_EQ(mainForm.statusPanelText(MainWindow::AddressPanel), QStringLiteral("7")) << "before the frame ends";
+    EXPECT_EQ(settings().readString(QStringLiteral("AdrBO")), QStringLiteral("7"));
     mainForm.MMAutoDefineAdrBO->trigger();  // detection off
     port.inject(":0934");
-    EXPECT_EQ(mainForm.statusPanelText(TMainForm::AddressPanel), QStringLiteral("7"));
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("AdrBO")), QStringLiteral("7"));
+    EXPECT_EQ(mainForm.statusPanelText(MainWindow::AddressPanel), QStringLiteral("7"));
+    EXPECT_EQ(settings().readString(QStringLiteral("AdrBO")), QStringLiteral("7"));
 }
 
 TEST_F(MainWindow, TransmitIndicatorFlashesForEveryRequest)
 {
-    settings().WriteRegistryString(QStringLiteral("AdrBO"), QStringLiteral("1"));
-    TMainForm& mainForm = createForm();
+    settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));
+    MainWindow& mainForm = createForm();
     mainForm.sender().SendCommandNoData(50);
     EXPECT_EQ(mainForm.TXBar->value(), 10);
     EXPECT_TRUE(QTest::qWaitFor([&] { return mainForm.TXBar->value() == 0; }, 2000));
@@ -178,8 +178,8 @@ TEST_F(MainWindow, TransmitIndicatorFlashesForEveryRequest)
 
 TEST_F(MainWindow, BootloaderGuardAsksThenSendsEAndShowsLoaderItemAgain)
 {
-    settings().WriteRegistryString(QStringLiteral("AdrBO"), QStringLiteral("1"));
-    TMainForm& mainForm = createForm();
+    settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));
+    MainWindow& mainForm = createForm();
     port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
     mainForm.setBootloaderMode(true);
     EXPECT_FALSE(mainForm.MMBootLoader->isVisible());
@@ -196,23 +196,23 @@ TEST_F(MainWindow, BootloaderGuardAsksThenSendsEAndShowsLoaderItemAgain)
 
 TEST_F(MainWindow, StartupCheckAsksForAPortOneSecondAfterStart)
 {
-    settings().WriteRegistryString(QStringLiteral("CurrCOMM"), QStringLiteral("n/a"));
-    TMainForm& mainForm = createForm(true);
+    settings().writeString(QStringLiteral("CurrCOMM"), QStringLiteral("n/a"));
+    MainWindow& mainForm = createForm(true);
     EXPECT_TRUE(prompter.prompts.isEmpty()) << "nothing is asked while the window is created";
     QSignalSpy fired(mainForm.CheckRSConnectOnStartProg, &QTimer::timeout);
     ASSERT_TRUE(fired.wait(3000));
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0].text, QStringLiteral("СОМ порт не выбран. Выбрать?"));
     EXPECT_EQ(prompter.prompts[0].buttons, PromptButtons::YesNo);
-    EXPECT_EQ(mainForm.statusPanelText(TMainForm::PortPanel), QStringLiteral("n/a"));
+    EXPECT_EQ(mainForm.statusPanelText(MainWindow::PortPanel), QStringLiteral("n/a"));
     EXPECT_FALSE(mainForm.portDialog()->isVisible());
     EXPECT_FALSE(mainForm.CheckRSConnectOnStartProg->isActive()) << "it runs once";
 }
 
 TEST_F(MainWindow, StartupCheckYesShowsThePortDialog)
 {
-    settings().WriteRegistryString(QStringLiteral("CurrCOMM"), QStringLiteral("n/a"));
-    TMainForm& mainForm = createForm();
+    settings().writeString(QStringLiteral("CurrCOMM"), QStringLiteral("n/a"));
+    MainWindow& mainForm = createForm();
     prompter.answer(PromptAnswer::Yes);
     mainForm.checkPortOnStart();
     EXPECT_TRUE(mainForm.portDialog()->isVisible());
@@ -221,33 +221,33 @@ TEST_F(MainWindow, StartupCheckYesShowsThePortDialog)
 
 TEST_F(MainWindow, StartupWithNeverSetPortSaysPortBusy)
 {
-    TMainForm& mainForm = createForm();
+    MainWindow& mainForm = createForm();
     mainForm.checkPortOnStart();
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0].text, QStringLiteral("Порт занят"));
     EXPECT_EQ(prompter.prompts[0].icon, PromptIcon::Error);
-    EXPECT_EQ(mainForm.statusPanelText(TMainForm::PortPanel), QStringLiteral("n/a"));
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("CurrCOMM")), QStringLiteral("n/a"));
+    EXPECT_EQ(mainForm.statusPanelText(MainWindow::PortPanel), QStringLiteral("n/a"));
+    EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QStringLiteral("n/a"));
     EXPECT_FALSE(mainForm.portLink().readerRunning());
 }
 
 TEST_F(MainWindow, StartupReopensRememberedPort)
 {
-    settings().WriteRegistryString(QStringLiteral("CurrCOMM"), QStringLiteral("COM2"));
-    settings().WriteRegistryString(QStringLiteral("BaudRate"), QStringLiteral("9600"));
-    TMainForm& mainForm = createForm();
+    settings().writeString(QStringLiteral("CurrCOMM"), QStringLiteral("COM2"));
+    settings().writeString(QStringLiteral("BaudRate"), QStringLiteral("9600"));
+    MainWindow& mainForm = createForm();
     mainForm.checkPortOnStart();
     EXPECT_TRUE(prompter.prompts.isEmpty());
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(port.openedName, QStringLiteral("COM2"));
     EXPECT_EQ(port.openedBaud, QStringLiteral("9600"));
-    EXPECT_EQ(mainForm.statusPanelText(TMainForm::PortPanel), QStringLiteral("COM2"));
+    EXPECT_EQ(mainForm.statusPanelText(MainWindow::PortPanel), QStringLiteral("COM2"));
     EXPECT_TRUE(mainForm.portLink().readerRunning());
 }
 
 TEST_F(MainWindow, ClosingTheMainWindowLeavesNoOtherWindowOpen)
 {
-    TMainForm& mainForm = createForm();
+    MainWindow& mainForm = createForm();
     mainForm.show();
     mainForm.showPortDialog();
     ASSERT_TRUE(mainForm.portDialog()->isVisible());
@@ -258,10 +258,10 @@ TEST_F(MainWindow, ClosingTheMainWindowLeavesNoOtherWindowOpen)
 
 class PortDialog : public MainFormFixture {
 protected:
-    TCOMMPortForm& showDialog()
+    PortDialog& showDialog()
     {
         createForm();
-        form->setStatusPanelText(TMainForm::MessagePanel, QStringLiteral("сообщение"));
+        form->setStatusPanelText(MainWindow::MessagePanel, QStringLiteral("сообщение"));
         form->showPortDialog();
         return *form->portDialog();
     }
@@ -269,10 +269,10 @@ protected:
 
 TEST_F(PortDialog, ShowsTheStoredValues)
 {
-    settings().WriteRegistryString(QStringLiteral("CurrComm"), QStringLiteral("COM6"));
-    settings().WriteRegistryString(QStringLiteral("WaitAnsewer"), QStringLiteral("12"));
-    settings().WriteRegistryString(QStringLiteral("MainTableClearTimeOut"), QStringLiteral("34"));
-    TCOMMPortForm& dialog = showDialog();
+    settings().writeString(QStringLiteral("CurrComm"), QStringLiteral("COM6"));
+    settings().writeString(QStringLiteral("WaitAnsewer"), QStringLiteral("12"));
+    settings().writeString(QStringLiteral("MainTableClearTimeOut"), QStringLiteral("34"));
+    PortDialog& dialog = showDialog();
     EXPECT_EQ(dialog.COMMText->currentText(), QStringLiteral("COM6"));
     EXPECT_EQ(dialog.txtWaitAnsewer->text(), QStringLiteral("12"));
     EXPECT_EQ(dialog.TimeOutMesData->text(), QStringLiteral("34"));
@@ -285,7 +285,7 @@ TEST_F(PortDialog, ShowsTheStoredValues)
 
 TEST_F(PortDialog, OkWritesTheFourValuesExactlyAsTyped)
 {
-    TCOMMPortForm& dialog = showDialog();
+    PortDialog& dialog = showDialog();
     dialog.COMMText->setEditText(QStringLiteral("/dev/ttyUSB0"));
     dialog.cbBaudRate->setCurrentText(QStringLiteral("57600"));
     dialog.TimeOutMesData->setText(QStringLiteral("030"));
@@ -294,15 +294,15 @@ TEST_F(PortDialog, OkWritesTheFourValuesExactlyAsTyped)
 
     EXPECT_TRUE(prompter.prompts.isEmpty());
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("CurrCOMM")), QStringLiteral("/dev/ttyUSB0"));
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("BaudRate")), QStringLiteral("57600"));
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("MainTableClearTimeOut")), QStringLiteral("030"));
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("WaitAnsewer")), QStringLiteral(" 5"));
+    EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(settings().readString(QStringLiteral("BaudRate")), QStringLiteral("57600"));
+    EXPECT_EQ(settings().readString(QStringLiteral("MainTableClearTimeOut")), QStringLiteral("030"));
+    EXPECT_EQ(settings().readString(QStringLiteral("WaitAnsewer")), QStringLiteral(" 5"));
     EXPECT_EQ(form->protocolState().MainTableClearTimeOut, 30);
     EXPECT_EQ(form->protocolState().StaleCountdown[7], 30);
     EXPECT_EQ(form->replyTimeOut(), 5);
-    EXPECT_EQ(form->statusPanelText(TMainForm::MessagePanel), QString());
-    EXPECT_EQ(form->statusPanelText(TMainForm::PortPanel), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(form->statusPanelText(MainWindow::MessagePanel), QString());
+    EXPECT_EQ(form->statusPanelText(MainWindow::PortPanel), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_TRUE(port.isOpen());
     EXPECT_TRUE(form->portLink().readerRunning());
 }
@@ -310,7 +310,7 @@ TEST_F(PortDialog, OkWritesTheFourValuesExactlyAsTyped)
 TEST_F(PortDialog, MissingPortSaysBusyAndKeepsTheDialogOpen)
 {
     port.missing.insert(QStringLiteral("COM9"));
-    TCOMMPortForm& dialog = showDialog();
+    PortDialog& dialog = showDialog();
     dialog.COMMText->setEditText(QStringLiteral("COM9"));
     dialog.BtnOk->click();
     ASSERT_EQ(prompter.prompts.size(), 1);
@@ -318,13 +318,13 @@ TEST_F(PortDialog, MissingPortSaysBusyAndKeepsTheDialogOpen)
     EXPECT_EQ(dialog.COMMText->currentText(), QStringLiteral("n/a"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_FALSE(form->portLink().readerRunning());
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("CurrCOMM")), QStringLiteral("n/a"));
-    EXPECT_EQ(form->statusPanelText(TMainForm::MessagePanel), QStringLiteral("сообщение"));
+    EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QStringLiteral("n/a"));
+    EXPECT_EQ(form->statusPanelText(MainWindow::MessagePanel), QStringLiteral("сообщение"));
 }
 
 TEST_F(PortDialog, NonNumericTimeOutStopsOkAfterThePortIsOpen)
 {
-    TCOMMPortForm& dialog = showDialog();
+    PortDialog& dialog = showDialog();
     dialog.COMMText->setEditText(QStringLiteral("COM2"));
     dialog.TimeOutMesData->setText(QStringLiteral("10"));
     dialog.txtWaitAnsewer->setText(QStringLiteral("abc"));
@@ -333,18 +333,18 @@ TEST_F(PortDialog, NonNumericTimeOutStopsOkAfterThePortIsOpen)
     EXPECT_TRUE(prompter.prompts[0].text.contains(QStringLiteral("'abc'")));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(port.isOpen());
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("WaitAnsewer")), QStringLiteral("60"));
-    EXPECT_EQ(form->statusPanelText(TMainForm::MessagePanel), QStringLiteral("сообщение"));
+    EXPECT_EQ(settings().readString(QStringLiteral("WaitAnsewer")), QStringLiteral("60"));
+    EXPECT_EQ(form->statusPanelText(MainWindow::MessagePanel), QStringLiteral("сообщение"));
 }
 
 TEST_F(PortDialog, CancelChangesNothing)
 {
-    TCOMMPortForm& dialog = showDialog();
+    PortDialog& dialog = showDialog();
     dialog.COMMText->setEditText(QStringLiteral("COM2"));
     dialog.BtnCancel->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(port.openCount, 0);
-    EXPECT_EQ(settings().ReadRegistryString(QStringLiteral("CurrCOMM")), QString());
+    EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QString());
 }
 
 }  // namespace
@@ -362,7 +362,7 @@ class TableLayoutOnResize : public MainFormFixture, public ::testing::WithParamI
 
 TEST_P(TableLayoutOnResize, SystemTableColumnsFollowTheRule)
 {
-    TMainForm& mainForm = createForm();
+    MainWindow& mainForm = createForm();
     mainForm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
     mainForm.resize(GetParam());
@@ -386,7 +386,7 @@ TEST_P(TableLayoutOnResize, SystemTableColumnsFollowTheRule)
 
 TEST_P(TableLayoutOnResize, ChannelTableFollowsTheRuleWhileItsPageIsShown)
 {
-    TMainForm& mainForm = createForm();
+    MainWindow& mainForm = createForm();
     mainForm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
     mainForm.PageControl1->setCurrentIndex(1);

@@ -1,6 +1,6 @@
 #include "app/startup_values.h"
 
-#include "app/app_settings.h"
+#include "common/app_settings.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_settings.h"
 
@@ -35,11 +35,11 @@ TEST_P(StartupTimeOutTest, BothTimeOutsFollowTheSameRule)
         TempSettings store;
         ScriptedPrompter prompter;
         if (c.stored)
-            store.settings->WriteRegistryString(name, QString::fromUtf8(c.stored));
+            store.settings->writeString(name, QString::fromUtf8(c.stored));
         const StartupValues values = readStartupValues(*store.settings, prompter, QStringLiteral("/home/u/data"));
         const int value = name == setting::WaitAnsewer ? values.replyTimeOut : values.mainTableClearTimeOut;
         EXPECT_EQ(value, c.expected) << name.toStdString();
-        EXPECT_EQ(store.settings->ReadRegistryString(name), QString::fromUtf8(c.storedAfter)) << name.toStdString();
+        EXPECT_EQ(store.settings->readString(name), QString::fromUtf8(c.storedAfter)) << name.toStdString();
         if (c.reported) {
             ASSERT_EQ(prompter.prompts.size(), 1);
             EXPECT_EQ(prompter.prompts[0].caption, QStringLiteral("КВ7М"));
@@ -69,16 +69,16 @@ TEST(StartupValues, EmptyStoreGivesUsableFoldersAndEmptyAddress)
     EXPECT_EQ(values.dataPath, QDir::toNativeSeparators(QStringLiteral("/home/u/data/Data")));
     EXPECT_EQ(values.unitAddress, QString());
     // The program never writes the folders; it only falls back to them.
-    EXPECT_EQ(store.settings->ReadRegistryString(setting::SettingsPath), QString());
+    EXPECT_EQ(store.settings->readString(setting::SettingsPath), QString());
 }
 
 TEST(StartupValues, StoredFoldersAndAddressAreTakenAsTheyAre)
 {
     TempSettings store;
     ScriptedPrompter prompter;
-    store.settings->WriteRegistryString(setting::SettingsPath, QStringLiteral("D:\\КВ7М\\Настройки"));
-    store.settings->WriteRegistryString(setting::DataPath, QStringLiteral("D:\\КВ7М\\Архив"));
-    store.settings->WriteRegistryString(setting::AdrBO, QStringLiteral("5"));
+    store.settings->writeString(setting::SettingsPath, QStringLiteral("D:\\КВ7М\\Настройки"));
+    store.settings->writeString(setting::DataPath, QStringLiteral("D:\\КВ7М\\Архив"));
+    store.settings->writeString(setting::AdrBO, QStringLiteral("5"));
     const StartupValues values = readStartupValues(*store.settings, prompter, QStringLiteral("/home/u/data"));
     EXPECT_EQ(values.settingsPath, QStringLiteral("D:\\КВ7М\\Настройки"));
     EXPECT_EQ(values.dataPath, QStringLiteral("D:\\КВ7М\\Архив"));

@@ -36,7 +36,7 @@ protected:
     void archive(int channel, const QString& time, int day = 5)
     {
         QStringList line = cells(channel, time);
-        ASSERT_TRUE(archiver.AppendArchiveRecord(dir.path(), channel, day, 3, 26, measurementHeadings(), line));
+        ASSERT_TRUE(archiver.appendRecord(dir.path(), channel, day, 3, 26, measurementHeadings(), line));
     }
 
     QStringList gridRow(int row) const
@@ -65,13 +65,13 @@ TEST_F(ChannelViewTest, RebuildsFromTodaysArchiveOfTheChannel)
     archive(1, "10:00:03");
     archive(2, "09:00:00", 4);  // yesterday
     selected = 2;
-    view.ResetChannelView(2);
+    view.resetView(2);
     ASSERT_EQ(channelGrid.rowCount(), 4);
     EXPECT_EQ(gridRow(1), cells(2, "10:00:00"));
     EXPECT_EQ(gridRow(3), cells(2, "10:00:02"));
 
     // A channel without a file today: the heading row and one empty row.
-    view.ResetChannelView(5);
+    view.resetView(5);
     EXPECT_EQ(channelGrid.rowCount(), 2);
     EXPECT_EQ(gridRow(1), QStringList(11, QString()));
 }
@@ -84,13 +84,13 @@ TEST_F(ChannelViewTest, AppendsOnlyTheSelectedChannelOfTheTrackedDay)
         systemGrid.setText(1, c, cells(0, "11:00:00")[c]);
         systemGrid.setText(2, c, cells(1, "11:00:00")[c]);
     }
-    view.AppendChannelRow(0, 5);  // fills the empty row 1
+    view.appendRow(0, 5);  // fills the empty row 1
     EXPECT_EQ(channelGrid.rowCount(), 2);
-    view.AppendChannelRow(0, 5);  // adds a row
-    view.AppendChannelRow(1, 5);  // another channel: archived, not shown
-    view.AppendChannelRow(0, 4);  // yesterday's stamp: not shown
+    view.appendRow(0, 5);  // adds a row
+    view.appendRow(1, 5);  // another channel: archived, not shown
+    view.appendRow(0, 4);  // yesterday's stamp: not shown
     // Only the day of the month is compared, whatever the record's month.
-    view.AppendChannelRow(0, 5);
+    view.appendRow(0, 5);
     EXPECT_EQ(channelGrid.rowCount(), 4);
     EXPECT_EQ(gridRow(3), cells(0, "11:00:00"));
 }

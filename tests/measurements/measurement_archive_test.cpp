@@ -87,7 +87,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     bool append(QStringList& cells, int channelIndex = 2, int day = 5, int month = 3)
     {
-        return archive.AppendArchiveRecord(dataPath, channelIndex, day, month, 26, kHeadings, cells);
+        return archive.appendRecord(dataPath, channelIndex, day, month, 26, kHeadings, cells);
     }
     QString dayFile() const { return dir.filePath(QStringLiteral("data/2026/Март/5/Измерения по каналу 3.mes")); }
 
@@ -291,7 +291,7 @@ TEST(ArchiveFailures, ReportedAndRecordRefused)
         cells[4].clear();
 
         EXPECT_FALSE(
-            archive.AppendArchiveRecord(c.emptyDataPath ? QString() : data.path(), 2, 5, 3, 26, kHeadings, cells));
+            archive.appendRecord(c.emptyDataPath ? QString() : data.path(), 2, 5, 3, 26, kHeadings, cells));
         const QString file = archiveFilePath(data.path(), 3, 26, 3, 5);
         expectOneErrorBox(prompter,
                           c.text.contains(QStringLiteral("%1")) ? c.text.arg(QDir::toNativeSeparators(file)) : c.text);
@@ -317,7 +317,7 @@ TEST(ArchiveFailures, FileThatCannotBeCreated)
     MeasurementArchive archive(prompter);
     QStringList cells(11, QStringLiteral("x"));
 
-    EXPECT_FALSE(archive.AppendArchiveRecord(data, 2, 5, 3, 26, kHeadings, cells));
+    EXPECT_FALSE(archive.appendRecord(data, 2, 5, 3, 26, kHeadings, cells));
     expectOneErrorBox(prompter, archive_text::CannotCreateFile);
 #endif
 }
@@ -339,7 +339,7 @@ TEST(ArchiveFailures, WriteThatFailsIsNotLostSilently)
     MeasurementArchive archive(prompter);
     QStringList cells(11, QStringLiteral("x"));
 
-    EXPECT_FALSE(archive.AppendArchiveRecord(data, 2, 5, 3, 26, kHeadings, cells));
+    EXPECT_FALSE(archive.appendRecord(data, 2, 5, 3, 26, kHeadings, cells));
     expectOneErrorBox(prompter, archive_text::CannotWriteFile + QLatin1Char('\n') + QDir::toNativeSeparators(file));
 #endif
 }

@@ -82,7 +82,7 @@ protected:
             state.RxFrame[std::size_t(2 + k)] = std::uint8_t(data[k]);
         state.RxFrame[std::size_t(2 + data.size())] = 0xAA;  // LRC, not looked at
         state.RxLength = int(data.size()) + 3;
-        table.HandleMeasurementReply();
+        table.handleMeasurement();
     }
 
     QStringList row(int r) const

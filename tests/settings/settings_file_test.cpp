@@ -43,7 +43,7 @@ TEST_F(SettingsFileTest, EachUnitHasItsOwnFile)
 TEST_F(SettingsFileTest, ReadingAUnitWithoutAFileCreatesTheDefaultFileFirst)
 {
     std::uint8_t block[37] = {};
-    ASSERT_TRUE(file.ReadSettingsBlock(5, layout::channelConstantsOffset(1), block, sizeof block));
+    ASSERT_TRUE(file.readBlock(5, layout::channelConstantsOffset(1), block, sizeof block));
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0].text,
               QStringLiteral("Файл с настройками ") + QDir::toNativeSeparators(file.filePath(5)) +
@@ -58,7 +58,7 @@ TEST_F(SettingsFileTest, ReadingAUnitWithoutAFileCreatesTheDefaultFileFirst)
 TEST_F(SettingsFileTest, WritingABlockOfAUnitWithoutAFileKeepsEveryOtherBlockReadable)
 {
     const std::uint8_t common[20] = {0x3F};
-    ASSERT_TRUE(file.WriteSettingsBlock(7, layout::kCommonOffset, common, sizeof common));
+    ASSERT_TRUE(file.writeBlock(7, layout::kCommonOffset, common, sizeof common));
     const QByteArray stored = contents(7);
     ASSERT_EQ(stored.size(), 28160);
     EXPECT_EQ(std::uint8_t(stored[layout::kCommonOffset]), 0x3F);
@@ -67,7 +67,7 @@ TEST_F(SettingsFileTest, WritingABlockOfAUnitWithoutAFileKeepsEveryOtherBlockRea
     EXPECT_EQ(stored.left(int(layout::kCommonOffset)),
               QByteArray(reinterpret_cast<const char*>(defaults.data()), int(layout::kCommonOffset)));
     std::uint8_t table[4];
-    EXPECT_TRUE(file.ReadSettingsBlock(7, layout::errorTableOffset(7), table, sizeof table));
+    EXPECT_TRUE(file.readBlock(7, layout::errorTableOffset(7), table, sizeof table));
     EXPECT_TRUE(prompter.prompts.isEmpty());
 }
 
@@ -78,13 +78,13 @@ TEST_F(SettingsFileTest, FailuresAreReported)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const std::uint8_t byte = 1;
-    EXPECT_FALSE(file.WriteSettingsBlock(5, 0, &byte, 1));
+    EXPECT_FALSE(file.writeBlock(5, 0, &byte, 1));
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0],
               (Prompt{QStringLiteral("КВ7М"), QStringLiteral("Невозможно создать каталог хранения настроек"),
                       PromptIcon::Error, PromptButtons::Ok}));
     std::uint8_t buffer[4];
-    EXPECT_FALSE(file.ReadSettingsBlock(5, 0, buffer, sizeof buffer));
+    EXPECT_FALSE(file.readBlock(5, 0, buffer, sizeof buffer));
     EXPECT_EQ(prompter.prompts.last(),
               (Prompt{QStringLiteral("КВ7М"), QStringLiteral("Невозможно создать файл хранения настроек"),
                       PromptIcon::Error, PromptButtons::Ok}));
@@ -98,8 +98,8 @@ TEST_F(SettingsFileTest, ReadBeyondAShortFileFails)
     shortFile.write(QByteArray(11520, char(0)));
     shortFile.close();
     std::uint8_t buffer[128];
-    EXPECT_TRUE(file.ReadSettingsBlock(5, layout::kCommonOffset, buffer, sizeof buffer));
-    EXPECT_FALSE(file.ReadSettingsBlock(5, layout::channelConstantsOffset(1), buffer, sizeof buffer));
+    EXPECT_TRUE(file.readBlock(5, layout::kCommonOffset, buffer, sizeof buffer));
+    EXPECT_FALSE(file.readBlock(5, layout::channelConstantsOffset(1), buffer, sizeof buffer));
 }
 
 #ifdef Q_OS_UNIX
@@ -108,7 +108,7 @@ TEST_F(SettingsFileTest, AWriteThatFailsMidwayLeavesTheOldFileIntact)
 {
     SettingsImage image = defaultSettingsImage();
     image[5] = 0x55;
-    ASSERT_TRUE(file.WriteSettingsBlock(9, 0, image.data(), image.size()));
+    ASSERT_TRUE(file.writeBlock(9, 0, image.data(), image.size()));
     const QByteArray before = contents(9);
 
     rlimit old{};
@@ -118,7 +118,7 @@ TEST_F(SettingsFileTest, AWriteThatFailsMidwayLeavesTheOldFileIntact)
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
     image[28000] = 0x66;
-    const bool written = file.WriteSettingsBlock(9, 0, image.data(), image.size());
+    const bool written = file.writeBlock(9, 0, image.data(), image.size());
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
 

@@ -25,5 +25,5 @@ TEST(Signature, Crc16ArcCheckValues)
         {{}, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ComputeSignature(c.bytes.data(), c.bytes.size()), c.signature) << c.bytes.size() << " bytes";
+        EXPECT_EQ(computeSignature(c.bytes.data(), c.bytes.size()), c.signature) << c.bytes.size() << " bytes";
 }

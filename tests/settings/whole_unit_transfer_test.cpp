@@ -1,9 +1,9 @@
 // Whole-unit read, write and verify between the main window and the simulated unit.
 #include "link/frame_codec.h"
-#include "settings/progressbar.h"
+#include "settings/progress_window.h"
 #include "settings/settings_file.h"
 #include "settings/whole_unit_transfer.h"
-#include "support/simulated_unit_form.h"
+#include "support/simulated_unit_window.h"
 
 #include <QAction>
 #include <QFile>
@@ -100,7 +100,7 @@ TEST_F(WholeUnit, WriteAllCopiesTheFileIntoTheUnitAndVerifyAgrees)
     // The unit's file, changed in one byte of the last chunk.
     SettingsImage image = defaultSettingsImage();
     image[28159] = 0x42;
-    ASSERT_TRUE(form->settingsFile().WriteSettingsBlock(5, 0, image.data(), image.size()));
+    ASSERT_TRUE(form->settingsFile().writeBlock(5, 0, image.data(), image.size()));
     prompter.answer(PromptAnswer::Yes);
     form->mmWriteAllSettings->trigger();
     EXPECT_EQ(prompter.prompts[0].text, QStringLiteral("Записать все настройки в ТВМ?"));
@@ -124,7 +124,7 @@ TEST_F(WholeUnit, WriteAllCopiesTheFileIntoTheUnitAndVerifyAgrees)
 
     // One byte of the file changed: the signatures differ.
     image[100] ^= 0x01;
-    ASSERT_TRUE(form->settingsFile().WriteSettingsBlock(5, 0, image.data(), image.size()));
+    ASSERT_TRUE(form->settingsFile().writeBlock(5, 0, image.data(), image.size()));
     form->mmSignaturesAllSettings->trigger();
     ASSERT_TRUE(waitForPrompt(4));
     EXPECT_EQ(prompter.prompts[3], (Prompt{QStringLiteral("КВ7М"), QStringLiteral("Сигнатура не совпадает"),
@@ -181,7 +181,7 @@ protected:
 TEST_F(SilentUnit, ReadThatStopsGettingRepliesEndsAndLeavesTheFile)
 {
     const SettingsImage before = defaultSettingsImage();
-    ASSERT_TRUE(form->settingsFile().WriteSettingsBlock(5, 0, before.data(), before.size()));
+    ASSERT_TRUE(form->settingsFile().writeBlock(5, 0, before.data(), before.size()));
     scribbleOnUnit();
     prompter.answer(PromptAnswer::Yes);
     form->mmReadAllSettings->trigger();

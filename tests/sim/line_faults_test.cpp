@@ -24,7 +24,7 @@ using DroppingLine = Faulty<dropSecond>;
 TEST_F(DroppingLine, DropsTheNthReplyOnly)
 {
     EXPECT_EQ(ask(51, bytesOf({255})).code, 51);
-    sender.SendCommandNoData(81);  // reply 2: dropped
+    sender.send(81);  // reply 2: dropped
     EXPECT_EQ(ask(50).code, 50);
     EXPECT_TRUE(frames.empty());
 }

@@ -9,7 +9,7 @@ namespace {
 
 std::uint16_t signatureOf(const QByteArray& bytes)
 {
-    return ComputeSignature(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    return computeSignature(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
 }
 
 QByteArray pattern(int size, int seed)
@@ -93,8 +93,8 @@ TEST_F(UnitChannelModes, StatusRecordsAndASilentChannel)
     EXPECT_EQ(ask(52, bytesOf({2})).data, bytesOf({3, 2, 2}));
     EXPECT_EQ(ask(52, bytesOf({3})).data, bytesOf({4, 1, 3}));
     // The silent channel answers nothing: the next frame is the status reply sent after it.
-    sender.SendCommandByte(52, 4);
-    sender.SendCommandNoData(50);
+    sender.send(52, std::uint8_t(4));
+    sender.send(50);
     EXPECT_EQ(next().code, 50);
 }
 
@@ -175,7 +175,7 @@ TEST_F(UnitCatalogue, BootloaderCallsUntilAnsweredAndLeavesOnE)
     EXPECT_EQ(ask(71).code, 71);
     ASSERT_TRUE(QTest::qWaitFor([this] { return bootloaderCalls >= 2; }, 4000)) << "the bootloader calls with 'Y'";
     // In the bootloader frames go unanswered; 0x40 answers the call and the calls stop.
-    sender.SendCommandNoData(50);
+    sender.send(50);
     port.write(QByteArray(1, char(0x40)));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !unit.model().bootloaderCalling(); }, 3000));
     const int calls = bootloaderCalls;
@@ -202,7 +202,7 @@ TEST_F(UnitCatalogue, ResetClockSearchAndInformation)
     EXPECT_LE(drift, 2);
 
     // Sensor search: progress, then the list of the sensors found.
-    sender.SendCommandNoData(79);
+    sender.send(79);
     QList<int> progress;
     UnitFrame step;
     do {
@@ -226,8 +226,8 @@ TEST_F(UnitCatalogue, AddressChangeAnswersFromTheNewAddress)
     EXPECT_EQ(reply.address, 9);
     EXPECT_EQ(reply.code, 82);
     // The old address is no longer answered; the new one is.
-    sender.SendCommandNoData(50);
-    host.address = QStringLiteral("9");
+    sender.send(50);
+    sender.setUnitAddressText(QStringLiteral("9"));
     EXPECT_EQ(ask(50).address, 9);
     EXPECT_TRUE(frames.empty());
 }
@@ -250,10 +250,10 @@ TEST_F(UnitCatalogue, WholeImageChunksAndSignature)
 
 TEST_F(UnitCatalogue, OtherAddressesAndBadFramesGoUnanswered)
 {
-    host.address = QStringLiteral("2");
-    sender.SendCommandNoData(50);
+    sender.setUnitAddressText(QStringLiteral("2"));
+    sender.send(50);
     port.write(":0132CE\r\n");  // wrong LRC
-    host.address = QStringLiteral("1");
+    sender.setUnitAddressText(QStringLiteral("1"));
     EXPECT_EQ(ask(81).code, 81);
     EXPECT_TRUE(frames.empty());
 }
@@ -308,7 +308,7 @@ TEST_F(ActiveUnit, SendsARecordASecondPerEnabledChannel)
 
     // Stopping measurement for all channels stops the records; records already on the line
     // arrive before the reply.
-    sender.SendCommandByte(51, 0);
+    sender.send(51, std::uint8_t(0));
     UnitFrame reply;
     do
         reply = next();

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "link/com_port_link.h"
 #include "link/frame_assembler.h"
 #include "link/frame_codec.h"
 #include "link/frame_sender.h"
-#include "protocol/protocol_state.h"
 #include "sim/simulated_serial_port.h"
 #include "sim/simulated_unit.h"
-#include "support/fake_sender_host.h"
+#include "support/frames.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_settings.h"
 
 #include <QEventLoop>
 #include <QTest>
@@ -34,9 +35,10 @@ struct UnitFrame {
 class UnitFixture : public ::testing::Test {
 protected:
     explicit UnitFixture(sim::UnitOptions options = {}, sim::LineFaults faults = {})
-        : unit(withFixedStart(options), faults), port(unit), sender(state, port, prompter, host)
+        : unit(withFixedStart(options), faults), port(unit), link(port, *store.settings, prompter), sender(link, prompter)
     {
         port.open(QStringLiteral("SIM"), QStringLiteral("19200"));
+        sender.setUnitAddressText(QString::number(unit.model().address()));
         QObject::connect(&port, &SerialPort::bytesArrived, [this] { takeBytes(); });
     }
 
@@ -57,15 +59,18 @@ protected:
                 ++bootloaderCalls;
             if (assembler.feed(std::uint8_t(c)) != FrameAssembler::Result::Complete)
                 continue;
-            std::vector<std::uint8_t> buffer(assembler.frame().begin(), assembler.frame().end());
-            int length = 0;
             UnitFrame frame;
             frame.atMs = unit.nowMs();
-            frame.good = decodeReplyFrame(buffer.data(), buffer.size(), length) && length >= 3;
-            if (length >= 3) {
-                frame.address = buffer[0];
-                frame.code = buffer[1];
-                frame.data = QByteArray(reinterpret_cast<const char*>(buffer.data() + 2), length - 3);
+            // A spoilt LRC still names its code: decoded here with the check left out.
+            const QByteArray& chars = assembler.frame();
+            QByteArray bytes;
+            for (qsizetype i = 1; i + 1 < chars.size() - 2; i += 2)
+                bytes.append(char(hexPairValue(std::uint8_t(chars[i]), std::uint8_t(chars[i + 1]))));
+            frame.good = decodeFrame(chars).check == FrameCheck::Good;
+            if (bytes.size() >= 3) {
+                frame.address = std::uint8_t(bytes[0]);
+                frame.code = std::uint8_t(bytes[1]);
+                frame.data = bytes.mid(2, bytes.size() - 3);
             }
             frames.push_back(frame);
         }
@@ -105,15 +110,15 @@ protected:
     // Sends a request and gives the unit's reply.
     UnitFrame ask(std::uint8_t code, const QByteArray& data = {})
     {
-        sender.SendCommandData(code, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()));
+        sender.send(std::uint8_t(code), data);
         return next();
     }
 
+    TempSettings store;
+    ScriptedPrompter prompter;
     sim::SimulatedUnit unit;
     sim::SimulatedSerialPort port;
-    ProtocolState state;
-    ScriptedPrompter prompter;
-    FakeSenderHost host;
+    ComPortLink link;
     FrameSender sender;
     FrameAssembler assembler;
     std::deque<UnitFrame> frames;
@@ -121,14 +126,6 @@ protected:
     QList<qint64> deliveryTimes;
     int bootloaderCalls = 0;
 };
-
-inline QByteArray bytesOf(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (const int v : values)
-        out.append(char(v & 0xFF));
-    return out;
-}
 
 inline int wordAt(const QByteArray& data, int offset)
 {

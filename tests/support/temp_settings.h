@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_settings.h"
+#include "common/app_settings.h"
 
 #include <QTemporaryDir>
 

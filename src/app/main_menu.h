@@ -1,0 +1,31 @@
+#pragma once
+
+class QAction;
+class QMenuBar;
+
+namespace kv7m {
+
+// The main window's menu items that do something. Every item carries its established object name;
+// items of operations not built yet are there, disabled.
+struct MainMenu {
+    // "Система"
+    QAction* lineMonitor;      // MMRSMonitor
+    QAction* activeMode;       // MMBOActive
+    QAction* queryMode;        // MMQerryReg
+    QAction* addressDetection; // MMAutoDefineAdrBO
+    QAction* exit;             // MMExit
+    // "Настройка"
+    QAction* portSettings;     // MMTerminal
+    QAction* commonConstants;  // MMConnstBO
+    QAction* relayOutputs;     // MMRelaySettings
+    QAction* readAll;          // mmReadAllSettings
+    QAction* writeAll;         // mmWriteAllSettings
+    QAction* verifyAll;        // mmSignaturesAllSettings
+    // "Команды"
+    QAction* exitBootloader;   // MMExitBootLoader
+    QAction* bootloader;       // MMBootLoader
+};
+
+MainMenu buildMainMenu(QMenuBar* bar);
+
+}  // namespace kv7m

@@ -1,0 +1,254 @@
+#include "app/main_window.h"
+
+#include "app/app_services.h"
+#include "app/live_data.h"
+#include "app/startup_values.h"
+#include "app/status_panels.h"
+#include "common/app_settings.h"
+#include "editors/common_constants_dialog.h"
+#include "editors/relay_outputs_dialog.h"
+#include "link/com_port_link.h"
+#include "link/frame_sender.h"
+#include "link/line_monitor_window.h"
+#include "link/port_dialog.h"
+#include "link/receive_pipeline.h"
+#include "measurements/measurement_pages.h"
+#include "measurements/system_table.h"
+#include "protocol/command.h"
+#include "protocol/query_mode.h"
+#include "session/unit_session.h"
+#include "settings/progress_window.h"
+#include "settings/whole_unit_transfer.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#ifndef KV7M_VERSION
+#define KV7M_VERSION "0.0.0"
+#endif
+
+namespace kv7m {
+
+namespace {
+
+const QColor kCream(255, 251, 240);
+
+QTimer* oneShotTimer(const char* name, int interval, QObject* parent)
+{
+    auto* timer = new QTimer(parent);
+    timer->setObjectName(QLatin1String(name));
+    timer->setInterval(interval);
+    timer->setSingleShot(true);
+    return timer;
+}
+
+template <typename Window> void present(Window* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
+QString mainWindowCaption()
+{
+    return QStringLiteral("Настройка и отладка системы КВ-7М::Влагомер (2026, версия %1)")
+        .arg(QStringLiteral(KV7M_VERSION));
+}
+
+MainWindow::MainWindow(AppServices& services, QWidget* parent)
+    : QMainWindow(parent),
+      m_services(services),
+      m_session(std::make_unique<UnitSession>(services.port, services.settings, services.prompter,
+                                              services.decimalSeparator))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(mainWindowCaption());
+    setMinimumSize(800, 600);
+    resize(858, 600);
+    QPalette cream = palette();
+    cream.setColor(QPalette::Window, kCream);
+    setPalette(cream);
+
+    m_menu = buildMainMenu(menuBar());
+    m_pages = new MeasurementPages(this);
+    setCentralWidget(m_pages);
+    m_status = new StatusPanels(statusBar(), this);
+    m_portCheckTimer = oneShotTimer("CheckRSConnectOnStartProg", 1000, this);
+    connect(m_portCheckTimer, &QTimer::timeout, this, &MainWindow::checkPortOnStart);
+    m_restoreTimer = oneShotTimer("RestoreTimer", 500, this);
+    connect(m_restoreTimer, &QTimer::timeout, this, &QWidget::showMaximized);
+    m_liveData = new LiveData(*m_session, *m_pages, services.clock, this);
+
+    wireSession();
+    wireMenu();
+    readStartupValues();
+
+    m_liveData->start();
+    m_portCheckTimer->start();
+    m_restoreTimer->start();
+}
+
+MainWindow::~MainWindow()
+{
+    // What uses the session goes before it; children would otherwise outlive it.
+    delete m_wholeUnit;
+    delete m_progressWindow;
+    delete m_commonConstants;
+    delete m_relayOutputs;
+    delete m_lineMonitor;
+    delete m_portDialog;
+    delete m_liveData;
+}
+
+void MainWindow::wireSession()
+{
+    UnitSession& session = *m_session;
+    connect(&session.link(), &ComPortLink::portNameChanged, this,
+            [this](const QString& name) { m_status->setText(StatusPanels::PortPanel, name); });
+    connect(&session.link(), &ComPortLink::portDialogWanted, this, &MainWindow::showPortDialog);
+    // Bootloader mode shows in the menu: "Выход из загрузчика" instead of "Загрузчик".
+    connect(&session.link(), &ComPortLink::bootloaderModeChanged, this, [this](bool on) {
+        m_menu.exitBootloader->setVisible(on);
+        m_menu.bootloader->setVisible(!on);
+    });
+    connect(&session.sender(), &FrameSender::unitAddressChanged, this,
+            [this](const QString& text) { m_status->setText(StatusPanels::AddressPanel, text); });
+    connect(&session.sender(), &FrameSender::transmitting, m_status, &StatusPanels::flashTransmit);
+    connect(&session.pipeline(), &ReceivePipeline::frameAssembled, m_status, &StatusPanels::flashReceive);
+    connect(&session.pipeline(), &ReceivePipeline::checksumFailed, m_status, &StatusPanels::flashChecksumError);
+}
+
+void MainWindow::wireMenu()
+{
+    QueryMode& queryMode = m_liveData->queryMode();
+    connect(m_menu.lineMonitor, &QAction::triggered, this, [this] {
+        LineMonitorWindow& monitor = lineMonitor();
+        monitor.show();
+        monitor.raise();
+    });
+    connect(m_menu.activeMode, &QAction::triggered, this, [this, &queryMode] {
+        queryMode.enterActiveMode();
+        m_menu.activeMode->setChecked(!queryMode.isQueryMode());
+    });
+    connect(m_menu.queryMode, &QAction::triggered, this, [this, &queryMode] {
+        queryMode.enterQueryMode();
+        m_menu.queryMode->setChecked(queryMode.isQueryMode());
+    });
+    connect(&queryMode, &QueryMode::modeChanged, this, [this](bool on) {
+        m_menu.queryMode->setChecked(on);
+        m_menu.activeMode->setChecked(!on);
+    });
+    connect(m_menu.addressDetection, &QAction::toggled, this, [this](bool on) { m_session->setAddressDetection(on); });
+    connect(m_menu.exit, &QAction::triggered, this, &QWidget::close);
+    connect(m_menu.portSettings, &QAction::triggered, this, &MainWindow::showPortDialog);
+    connect(m_menu.commonConstants, &QAction::triggered, this, [this] {
+        if (!m_session->unitAddress())
+            return;
+        // The unit's information comes along, for the information window.
+        m_session->sender().send(command::UnitInformation);
+        commonConstants().openForCurrentUnit();
+    });
+    connect(m_menu.relayOutputs, &QAction::triggered, this, [this] { relayOutputs().openForCurrentUnit(); });
+    connect(m_menu.readAll, &QAction::triggered, this, [this] { wholeUnitTransfer().readAll(); });
+    connect(m_menu.writeAll, &QAction::triggered, this, [this] { wholeUnitTransfer().writeAll(); });
+    connect(m_menu.verifyAll, &QAction::triggered, this, [this] { wholeUnitTransfer().verifyAll(); });
+}
+
+void MainWindow::readStartupValues()
+{
+    const StartupValues values = kv7m::readStartupValues(m_services.settings, m_services.prompter, m_services.dataRoot);
+    m_session->setSettingsPath(values.settingsPath);
+    m_liveData->setDataPath(values.dataPath);
+    m_session->sender().setUnitAddressText(values.unitAddress);
+    m_status->setText(StatusPanels::AddressPanel, values.unitAddress);
+    setStaleRowTimeOut(values.mainTableClearTimeOut);
+    m_services.settings.writeString(setting::MainTableClearTimeOut, QString::number(values.mainTableClearTimeOut));
+    m_liveData->queryMode().setReplyTimeOut(values.replyTimeOut);
+}
+
+void MainWindow::setStaleRowTimeOut(int seconds)
+{
+    m_liveData->systemTable().setStaleRowTimeOut(seconds);
+}
+
+QString MainWindow::statusPanelText(int panel) const
+{
+    return m_status->text(panel);
+}
+
+void MainWindow::checkPortOnStart()
+{
+    m_portCheckTimer->stop();
+    m_session->link().checkPortOnStart();
+}
+
+void MainWindow::showPortDialog()
+{
+    present(&portDialog());
+}
+
+PortDialog& MainWindow::portDialog()
+{
+    if (!m_portDialog) {
+        m_portDialog = new PortDialog(m_session->link(), m_services.settings, m_services.prompter, this);
+        connect(m_portDialog, &PortDialog::staleRowTimeOutChosen, this, &MainWindow::setStaleRowTimeOut);
+        connect(m_portDialog, &PortDialog::replyTimeOutChosen, &m_liveData->queryMode(), &QueryMode::setReplyTimeOut);
+        connect(m_portDialog, &PortDialog::settingsApplied, this,
+                [this] { m_status->setText(StatusPanels::MessagePanel, QString()); });
+    }
+    return *m_portDialog;
+}
+
+LineMonitorWindow& MainWindow::lineMonitor()
+{
+    if (!m_lineMonitor) {
+        m_lineMonitor = new LineMonitorWindow(this);
+        connect(&m_session->pipeline(), &ReceivePipeline::bytesReceived, m_lineMonitor,
+                &LineMonitorWindow::bytesReceived);
+        connect(&m_session->pipeline(), &ReceivePipeline::frameAssembled, m_lineMonitor,
+                &LineMonitorWindow::frameReceived);
+    }
+    return *m_lineMonitor;
+}
+
+WholeUnitTransfer& MainWindow::wholeUnitTransfer()
+{
+    if (!m_wholeUnit) {
+        m_progressWindow = new ProgressWindow(this);
+        m_wholeUnit = new WholeUnitTransfer(m_session->sender(), m_session->dispatcher(), m_services.prompter,
+                                            m_session->settingsFile(), *m_progressWindow, this);
+    }
+    return *m_wholeUnit;
+}
+
+CommonConstantsDialog& MainWindow::commonConstants()
+{
+    if (!m_commonConstants)
+        m_commonConstants = new CommonConstantsDialog(*m_session, this);
+    return *m_commonConstants;
+}
+
+RelayOutputsDialog& MainWindow::relayOutputs()
+{
+    if (!m_relayOutputs)
+        m_relayOutputs = new RelayOutputsDialog(*m_session, this);
+    return *m_relayOutputs;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The program ends with its main window: no other window stays behind on its own.
+    const QList<QWidget*> windows = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* window : windows) {
+        if (window->isWindow())
+            window->close();
+    }
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace kv7m

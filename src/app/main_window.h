@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/main_menu.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QTimer;
+
+namespace kv7m {
+
+struct AppServices;
+class CommonConstantsDialog;
+class LineMonitorWindow;
+class LiveData;
+class MeasurementPages;
+class PortDialog;
+class ProgressWindow;
+class RelayOutputsDialog;
+class StatusPanels;
+class UnitSession;
+class WholeUnitTransfer;
+
+// The main window: the live measurements, the status bar and the menus from which every
+// operation starts. Each window opens on first use.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppServices& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    UnitSession& session() { return *m_session; }
+    LiveData& liveData() { return *m_liveData; }
+
+    // Texts of the status bar's panels; panel 4 holds the current unit address.
+    QString statusPanelText(int panel) const;
+
+public slots:
+    // One second after start: reopens the remembered port or asks for one.
+    void checkPortOnStart();
+    void showPortDialog();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void wireSession();
+    void wireMenu();
+    void readStartupValues();
+    void setStaleRowTimeOut(int seconds);
+
+    PortDialog& portDialog();
+    LineMonitorWindow& lineMonitor();
+    WholeUnitTransfer& wholeUnitTransfer();
+    CommonConstantsDialog& commonConstants();
+    RelayOutputsDialog& relayOutputs();
+
+    AppServices& m_services;
+    std::unique_ptr<UnitSession> m_session;
+    MainMenu m_menu;
+    StatusPanels* m_status;
+    MeasurementPages* m_pages;
+    LiveData* m_liveData;
+    QTimer* m_portCheckTimer;
+    QTimer* m_restoreTimer;
+
+    PortDialog* m_portDialog = nullptr;
+    LineMonitorWindow* m_lineMonitor = nullptr;
+    ProgressWindow* m_progressWindow = nullptr;
+    WholeUnitTransfer* m_wholeUnit = nullptr;
+    CommonConstantsDialog* m_commonConstants = nullptr;
+    RelayOutputsDialog* m_relayOutputs = nullptr;
+};
+
+// The main window's caption.
+QString mainWindowCaption();
+
+}  // namespace kv7m
