@@ -32,6 +32,8 @@ public:
 
     UnitSession& session() { return *m_session; }
     LiveData& liveData() { return *m_liveData; }
+    // Made on first use, with its progress window.
+    WholeUnitTransfer& wholeUnitTransfer();
 
     // Texts of the status bar's panels; panel 4 holds the current unit address.
     QString statusPanelText(int panel) const;
@@ -52,7 +54,6 @@ private:
 
     PortDialog& portDialog();
     LineMonitorWindow& lineMonitor();
-    WholeUnitTransfer& wholeUnitTransfer();
     CommonConstantsDialog& commonConstants();
     RelayOutputsDialog& relayOutputs();
 

@@ -1,6 +1,8 @@
 // The program's live-data path against the simulated unit: records in, tables and archive out.
 #include "app/app_services.h"
+#include "app/live_data.h"
 #include "app/main_window.h"
+#include "app/status_panels.h"
 #include "link/frame_assembler.h"
 #include "link/frame_codec.h"
 #include "measurements/cp1251.h"
@@ -72,9 +74,9 @@ QByteArray archiveLine(const QStringList& cells)
     return line + "\r\n";
 }
 
-class LiveData : public SimulatedUnitForm {
+class LiveDataTest : public SimulatedUnitWindow {
 protected:
-    explicit LiveData(bool active) : SimulatedUnitForm(unitOptions(active))
+    explicit LiveDataTest(bool active) : SimulatedUnitWindow(unitOptions(active))
     {
         QObject::connect(&unit, &sim::SimulatedUnit::transmit, [this](const QByteArray& bytes) { watch(bytes); });
         QObject::connect(&port, &sim::SimulatedSerialPort::sentToUnit, [this](const QByteArray& bytes) {
@@ -104,20 +106,22 @@ protected:
         for (const char c : bytes) {
             if (assembler.feed(std::uint8_t(c)) != FrameAssembler::Result::Complete)
                 continue;
-            std::vector<std::uint8_t> frame(assembler.frame().begin(), assembler.frame().end());
-            int length = 0;
-            if (decodeReplyFrame(frame.data(), frame.size(), length) && frame[1] == 52 && length == 63)
-                sent.append({frame[4], QByteArray(reinterpret_cast<const char*>(frame.data() + 2), 60)});
+            const DecodedFrame decoded = decodeFrame(assembler.frame());
+            if (decoded.check == FrameCheck::Good && decoded.frame.code == 52 && decoded.frame.dataSize() == 60)
+                sent.append({decoded.frame.byte(2), decoded.frame.data});
         }
     }
 
-    QStringList tableRow(int row) const
+    QStringList tableRow(int row)
     {
         QStringList texts;
         for (int c = 0; c < 11; ++c)
-            texts << form->SmallTableInfo->item(row, c)->text();
+            texts << systemTable()->item(row, c)->text();
         return texts;
     }
+
+    QTableWidget* systemTable() { return child<QTableWidget>(window.get(), "SmallTableInfo"); }
+    QTableWidget* channelTable() { return child<QTableWidget>(window.get(), "ChannelFullGrid"); }
 
     int archivedLines() const
     {
@@ -159,9 +163,9 @@ protected:
     QList<int> polled;
 };
 
-class ActiveUnitLiveData : public LiveData {
+class ActiveUnitLiveData : public LiveDataTest {
 protected:
-    ActiveUnitLiveData() : LiveData(true) {}
+    ActiveUnitLiveData() : LiveDataTest(true) {}
 };
 
 TEST_F(ActiveUnitLiveData, EveryRecordReachesTheTableAndTheArchive)
@@ -170,7 +174,7 @@ TEST_F(ActiveUnitLiveData, EveryRecordReachesTheTableAndTheArchive)
     ASSERT_TRUE(QTest::qWaitFor([this] { return sent.size() >= 12 && archivedLines() == sent.size(); }, 10000))
         << sent.size() << " sent, " << archivedLines() << " archived";
     EXPECT_TRUE(prompter.prompts.isEmpty());
-    EXPECT_EQ(form->statusPanelText(MainWindow::PortPanel), QStringLiteral("SIM"));
+    EXPECT_EQ(window->statusPanelText(StatusPanels::PortPanel), QStringLiteral("SIM"));
 
     for (int channel = 0; channel < 8; ++channel) {
         const SentRecord* last = nullptr;
@@ -183,40 +187,66 @@ TEST_F(ActiveUnitLiveData, EveryRecordReachesTheTableAndTheArchive)
         }
     }
     EXPECT_EQ(tableRow(5), QStringList(11, QString())) << "the silent channel's row stays empty";
-    EXPECT_EQ(form->SmallTableInfo->item(7, 10)->text(), QStringLiteral("не подключен"));
+    EXPECT_EQ(systemTable()->item(7, 10)->text(), QStringLiteral("не подключен"));
     expectArchiveHoldsEverySentRecord();
 
     // The channel tab shows channel 1's records of today, as archived.
     int channelOne = 0;
     for (const SentRecord& r : sent)
         channelOne += r.channel == 0;
-    EXPECT_EQ(form->ChannelFullGrid->rowCount(), 1 + channelOne);
+    EXPECT_EQ(channelTable()->rowCount(), 1 + channelOne);
 }
 
-class PolledUnitLiveData : public LiveData {
+class PolledUnitLiveData : public LiveDataTest {
 protected:
-    PolledUnitLiveData() : LiveData(false) {}
+    PolledUnitLiveData() : LiveDataTest(false) {}
 };
 
 TEST_F(PolledUnitLiveData, QueryModePollsAndMarksTheSilentChannel)
 {
-    form->protocolState().ReplyTimeOut = 1;
-    form->protocolState().PolledChannel = 3;
-    form->MMQerryReg->trigger();
-    EXPECT_TRUE(form->MMQerryReg->isChecked());
-    EXPECT_FALSE(form->MMBOActive->isChecked());
+    QueryMode& queryMode = window->liveData().queryMode();
+    queryMode.setReplyTimeOut(1);
+    menuItem("MMQerryReg")->trigger();
+    EXPECT_TRUE(menuItem("MMQerryReg")->isChecked());
+    EXPECT_FALSE(menuItem("MMBOActive")->isChecked());
 
-    // Channel 4 answers; channel 5 is asked, stays silent and is marked; channel 6 is asked next.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->SmallTableInfo->item(6, 2)->text().isEmpty(); }, 15000));
-    ASSERT_GE(polled.size(), 3);
-    EXPECT_EQ(polled.mid(0, 3), (QList<int>{3, 4, 5}));
-    EXPECT_FALSE(form->SmallTableInfo->item(4, 2)->text().isEmpty());
-    EXPECT_EQ(form->SmallTableInfo->item(5, 9)->text(), QStringLiteral("ТВМ не отвечает"));
-    EXPECT_EQ(form->SmallTableInfo->item(5, 1)->text(), QStringLiteral("-"));
+    // Channels 1 to 4 answer; channel 5 is asked, stays silent and is marked; channel 6 is asked next.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !systemTable()->item(6, 2)->text().isEmpty(); }, 30000));
+    ASSERT_GE(polled.size(), 6);
+    EXPECT_EQ(polled.mid(0, 6), (QList<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(systemTable()->item(4, 2)->text().isEmpty());
+    EXPECT_EQ(systemTable()->item(5, 9)->text(), QStringLiteral("ТВМ не отвечает"));
+    EXPECT_EQ(systemTable()->item(5, 1)->text(), QStringLiteral("-"));
 
-    form->MMBOActive->trigger();
-    EXPECT_FALSE(form->queryMode().isQueryMode());
-    EXPECT_FALSE(form->queryMode().QerryTimer->isActive());
+    menuItem("MMBOActive")->trigger();
+    EXPECT_FALSE(queryMode.isQueryMode());
+    EXPECT_FALSE(child<QTimer>(&queryMode, "QerryTimer")->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return archivedLines() == sent.size(); }, 5000));
+    expectArchiveHoldsEverySentRecord();
+}
+
+TEST_F(ActiveUnitLiveData, MessageBoxHoldsOtherFramesButNotTheRecords)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return archivedLines() >= 1; }, 10000));
+    // The unit says "Команда выполнена" by itself; while that box is open, records go on being
+    // shown and archived, and the unit's next message waits for the box to close.
+    int archivedWhileOpen = -1;
+    qsizetype promptsWhileOpen = -1;
+    prompter.whileOpen = [&](const Prompt& prompt) {
+        if (prompt.text != QStringLiteral("Команда выполнена"))
+            return;
+        prompter.whileOpen = {};
+        const int before = archivedLines();
+        unit.sendFrame(unit.model().cd2ErrorFrame(0, 1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return archivedLines() >= before + 8; }, 10000));
+        archivedWhileOpen = archivedLines() - before;
+        promptsWhileOpen = prompter.prompts.size();
+    };
+    unit.sendFrame(unit.model().commandDoneFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.prompts.size() >= 2; }, 15000));
+    EXPECT_GE(archivedWhileOpen, 8);
+    EXPECT_EQ(promptsWhileOpen, 1) << "the unit's next message waited for the box";
+    EXPECT_EQ(prompter.prompts[1].text.left(20), QStringLiteral("Нет данных для вычис"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return archivedLines() == sent.size(); }, 5000));
     expectArchiveHoldsEverySentRecord();
 }

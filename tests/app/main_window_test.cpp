@@ -1,11 +1,21 @@
 #include "app/main_window.h"
 
-#include "measurements/table_layout.h"
+#include "app/live_data.h"
+#include "app/status_panels.h"
+#include "link/com_port_link.h"
+#include "link/frame_sender.h"
 #include "link/port_dialog.h"
+#include "measurements/system_table.h"
+#include "measurements/table_layout.h"
+#include "protocol/query_mode.h"
+#include "session/unit_session.h"
+#include "support/frames.h"
 #include "support/main_window_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,45 +31,49 @@ using namespace kv7m::test;
 
 namespace {
 
-using MainWindow = MainFormFixture;
+using MainWindowTest = MainWindowFixture;
 
-TEST_F(MainWindow, StartsWithEmptySettingsAndShowsItself)
+QAction* action(MainWindow& window, const char* name)
 {
-    MainWindow& mainForm = createForm(true);
+    return child<QAction>(&window, name);
+}
+
+TEST_F(MainWindowTest, StartsWithEmptySettingsAndShowsItself)
+{
+    MainWindow& mainForm = createWindow(true);
     mainForm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
     EXPECT_TRUE(mainForm.windowTitle().startsWith(QStringLiteral("Настройка и отладка системы КВ-7М::Влагомер")));
     EXPECT_EQ(mainForm.objectName(), QStringLiteral("MainForm"));
     EXPECT_TRUE(prompter.prompts.isEmpty()) << "an empty store needs no message";
-    EXPECT_EQ(mainForm.protocolState().ReplyTimeOut, 60);
-    EXPECT_EQ(mainForm.protocolState().MainTableClearTimeOut, 60);
+    EXPECT_EQ(mainForm.liveData().queryMode().replyTimeOut(), 60);
+    EXPECT_EQ(mainForm.liveData().systemTable().staleRowTimeOut(), 60);
     EXPECT_EQ(settings().readString(QStringLiteral("MainTableClearTimeOut")), QStringLiteral("60"));
     EXPECT_EQ(settings().readString(QStringLiteral("WaitAnsewer")), QStringLiteral("60"));
-    EXPECT_FALSE(mainForm.SettingsPath.isEmpty());
-    EXPECT_FALSE(mainForm.DataPath.isEmpty());
-    EXPECT_EQ(mainForm.LocaleDecimalSeparator, QLatin1Char(','));
+    EXPECT_FALSE(mainForm.session().settingsPath().isEmpty());
+    EXPECT_FALSE(mainForm.liveData().dataPath().isEmpty());
+    EXPECT_EQ(mainForm.session().decimalSeparator(), QLatin1Char(','));
     // Maximized half a second after start.
     EXPECT_TRUE(QTest::qWaitFor([&] { return mainForm.isMaximized(); }, 3000));
 }
 
-TEST_F(MainWindow, UnreadableTimeOutIsReportedAndTheWindowStillOpens)
+TEST_F(MainWindowTest, UnreadableTimeOutIsReportedAndTheWindowStillOpens)
 {
     settings().writeString(QStringLiteral("WaitAnsewer"), QStringLiteral("1 мин"));
     settings().writeString(QStringLiteral("MainTableClearTimeOut"), QStringLiteral("45"));
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     mainForm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_TRUE(prompter.prompts[0].text.contains(QStringLiteral("WaitAnsewer")));
     EXPECT_TRUE(prompter.prompts[0].text.contains(QStringLiteral("1 мин")));
-    EXPECT_EQ(mainForm.replyTimeOut(), 60);
-    EXPECT_EQ(mainForm.protocolState().MainTableClearTimeOut, 45);
-    EXPECT_EQ(mainForm.protocolState().StaleCountdown[0], 45);
+    EXPECT_EQ(mainForm.liveData().queryMode().replyTimeOut(), 60);
+    EXPECT_EQ(mainForm.liveData().systemTable().staleRowTimeOut(), 45);
 }
 
-TEST_F(MainWindow, MenuItemsCarryTheirNamesCaptionsAndStates)
+TEST_F(MainWindowTest, MenuItemsCarryTheirNamesCaptionsAndStates)
 {
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     struct Item {
         const char* name;
         const char* caption;
@@ -102,195 +116,232 @@ TEST_F(MainWindow, MenuItemsCarryTheirNamesCaptionsAndStates)
         EXPECT_EQ(action->isChecked(), item.checked) << item.name;
     }
     // Automatic address detection toggles its own mark.
-    mainForm.MMAutoDefineAdrBO->trigger();
-    EXPECT_FALSE(mainForm.MMAutoDefineAdrBO->isChecked());
+    action(mainForm, "MMAutoDefineAdrBO")->trigger();
+    EXPECT_FALSE(action(mainForm, "MMAutoDefineAdrBO")->isChecked());
+    EXPECT_FALSE(mainForm.session().addressDetection());
 }
 
-TEST_F(MainWindow, StatusBarHasTwelvePanelsWithTheirCaptions)
+TEST_F(MainWindowTest, StatusBarHasTwelvePanelsWithTheirCaptions)
 {
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     EXPECT_EQ(mainForm.statusBar()->objectName(), QStringLiteral("StatusBar1"));
     const char* fixedTexts[12] = {"", "Терминал", "", "Адрес БО", "", "RX", "", "TX", "", "Ошибка CRC", "", ""};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(mainForm.statusPanelText(i), QString::fromUtf8(fixedTexts[i])) << "panel " << i;
-    for (QProgressBar* indicator : {mainForm.RXBar, mainForm.TXBar, mainForm.CRCFailedInicator}) {
+    auto* rx = child<QProgressBar>(&mainForm, "RXBar");
+    auto* tx = child<QProgressBar>(&mainForm, "TXBar");
+    auto* crc = child<QProgressBar>(&mainForm, "CRCFailedInicator");
+    for (QProgressBar* indicator : {rx, tx, crc}) {
         EXPECT_EQ(indicator->minimum(), 0);
         EXPECT_EQ(indicator->maximum(), 10);
         EXPECT_EQ(indicator->value(), 0);
         EXPECT_FALSE(indicator->isTextVisible());
     }
-    EXPECT_EQ(mainForm.RXBar->accessibleName(), QStringLiteral("RX"));
-    EXPECT_EQ(mainForm.TXBar->accessibleName(), QStringLiteral("TX"));
-    EXPECT_EQ(mainForm.CRCFailedInicator->accessibleName(), QStringLiteral("Ошибка CRC"));
+    EXPECT_EQ(rx->accessibleName(), QStringLiteral("RX"));
+    EXPECT_EQ(tx->accessibleName(), QStringLiteral("TX"));
+    EXPECT_EQ(crc->accessibleName(), QStringLiteral("Ошибка CRC"));
 }
 
-TEST_F(MainWindow, TablesAndPagesAreLaidOutAsAtDesign)
+TEST_F(MainWindowTest, TablesAndPagesAreLaidOutAsAtDesign)
 {
-    MainWindow& mainForm = createForm();
-    EXPECT_EQ(mainForm.PageControl1->tabText(0), QStringLiteral("По системе"));
-    EXPECT_EQ(mainForm.PageControl1->tabText(1), QStringLiteral("По каналу"));
-    EXPECT_EQ(mainForm.SmallTableInfo->rowCount(), 9);
-    EXPECT_EQ(mainForm.SmallTableInfo->columnCount(), 11);
-    EXPECT_EQ(mainForm.SmallTableInfo->item(0, 0)->text(), QStringLiteral("Имя канала"));
-    EXPECT_EQ(mainForm.SmallTableInfo->item(0, 10)->text(), QStringLiteral("Адрес датчика"));
-    EXPECT_TRUE(mainForm.SmallTableInfo->item(0, 3)->font().bold());
-    EXPECT_EQ(mainForm.ChannelFullGrid->rowCount(), 2);
-    EXPECT_EQ(mainForm.ChannelFullGrid->columnCount(), 11);
-    EXPECT_EQ(mainForm.cbChannelSwitch->count(), 8);
-    EXPECT_EQ(mainForm.cbChannelSwitch->currentText(), QStringLiteral("Канал 1"));
-    EXPECT_EQ(mainForm.cbChannelSwitch->itemText(7), QStringLiteral("Канал 8"));
+    MainWindow& mainForm = createWindow();
+    auto* pages = child<QTabWidget>(&mainForm, "PageControl1");
+    auto* system = child<QTableWidget>(&mainForm, "SmallTableInfo");
+    auto* channel = child<QTableWidget>(&mainForm, "ChannelFullGrid");
+    auto* selector = child<QComboBox>(&mainForm, "cbChannelSwitch");
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("По системе"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("По каналу"));
+    EXPECT_EQ(system->rowCount(), 9);
+    EXPECT_EQ(system->columnCount(), 11);
+    EXPECT_EQ(system->item(0, 0)->text(), QStringLiteral("Имя канала"));
+    EXPECT_EQ(system->item(0, 10)->text(), QStringLiteral("Адрес датчика"));
+    EXPECT_TRUE(system->item(0, 3)->font().bold());
+    EXPECT_EQ(channel->rowCount(), 2);
+    EXPECT_EQ(channel->columnCount(), 11);
+    EXPECT_EQ(selector->count(), 8);
+    EXPECT_EQ(selector->currentText(), QStringLiteral("Канал 1"));
+    EXPECT_EQ(selector->itemText(7), QStringLiteral("Канал 8"));
 }
 
-TEST_F(MainWindow, StoredAddressIsShownAndAddressesTheFirstRequest)
+TEST_F(MainWindowTest, StoredAddressIsShownAndAddressesTheFirstRequest)
 {
     settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("5"));
-    MainWindow& mainForm = createForm();
-    EXPECT_EQ(mainForm.statusPanelText(MainWindow::AddressPanel), QStringLiteral("5"));
+    MainWindow& mainForm = createWindow();
+    EXPECT_EQ(mainForm.statusPanelText(StatusPanels::AddressPanel), QStringLiteral("5"));
     port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
-    mainForm.sender().SendCommandNoData(50);
+    mainForm.session().sender().send(50);
     EXPECT_EQ(port.written, QByteArray(":0532C9\r\n"));
 }
 
-TEST_F(MainWindow, AddressLearntFromTheLineIsShownAndRemembered)
+TEST_F(MainWindowTest, AddressLearntFromTheLineIsShownAndRemembered)
 {
     settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));
-    MainWindow& mainForm = createForm();
-    mainForm.portLink().setReaderRunning(true);
+    MainWindow& mainForm = createWindow();
+    mainForm.session().link().setReaderRunning(true);
     port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
-    port.inject(":0734");
-    EXPECT_EQ(mainForm.statusPanelText(MainWindow::AddressPanel), QStringLiteral("7")) << "before the frame ends";
+    // Noise shaped like the start of a frame, and a frame whose check fails, name no unit.
+    port.inject(":ZZ34\r\n");
+    port.inject(wireOf(0x53, 52, bytesOf({1, 2, 3})).replace("\r\n", "0\r\n"));
+    QByteArray spoilt = wireOf(0x53, 52, bytesOf({1, 2, 3}));
+    spoilt[spoilt.size() - 3] = spoilt[spoilt.size() - 3] == '0' ? '1' : '0';
+    port.inject(spoilt);
+    EXPECT_EQ(mainForm.statusPanelText(StatusPanels::AddressPanel), QStringLiteral("1"));
+    EXPECT_EQ(settings().readString(QStringLiteral("AdrBO")), QStringLiteral("1"));
+    // A frame that passed its check does.
+    port.inject(wireOf(7, 52, bytesOf({1, 2, 3})));
+    EXPECT_EQ(mainForm.statusPanelText(StatusPanels::AddressPanel), QStringLiteral("7"));
     EXPECT_EQ(settings().readString(QStringLiteral("AdrBO")), QStringLiteral("7"));
-    mainForm.MMAutoDefineAdrBO->trigger();  // detection off
-    port.inject(":0934");
-    EXPECT_EQ(mainForm.statusPanelText(MainWindow::AddressPanel), QStringLiteral("7"));
+    action(mainForm, "MMAutoDefineAdrBO")->trigger();  // detection off
+    port.inject(wireOf(9, 52, bytesOf({1, 2, 3})));
+    EXPECT_EQ(mainForm.statusPanelText(StatusPanels::AddressPanel), QStringLiteral("7"));
     EXPECT_EQ(settings().readString(QStringLiteral("AdrBO")), QStringLiteral("7"));
 }
 
-TEST_F(MainWindow, TransmitIndicatorFlashesForEveryRequest)
+TEST_F(MainWindowTest, TransmitIndicatorFlashesForEveryRequest)
 {
     settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));
-    MainWindow& mainForm = createForm();
-    mainForm.sender().SendCommandNoData(50);
-    EXPECT_EQ(mainForm.TXBar->value(), 10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mainForm.TXBar->value() == 0; }, 2000));
-    EXPECT_FALSE(mainForm.TXBarTimer->isActive());
+    MainWindow& mainForm = createWindow();
+    mainForm.session().sender().send(50);
+    auto* tx = child<QProgressBar>(&mainForm, "TXBar");
+    EXPECT_EQ(tx->value(), 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tx->value() == 0; }, 2000));
+    EXPECT_FALSE(child<QTimer>(&mainForm, "TXBarTimer")->isActive());
 }
 
-TEST_F(MainWindow, BootloaderGuardAsksThenSendsEAndShowsLoaderItemAgain)
+TEST_F(MainWindowTest, BootloaderGuardAsksThenSendsEAndShowsLoaderItemAgain)
 {
     settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
-    mainForm.setBootloaderMode(true);
-    EXPECT_FALSE(mainForm.MMBootLoader->isVisible());
+    mainForm.session().link().setBootloaderMode(true);
+    EXPECT_FALSE(action(mainForm, "MMBootLoader")->isVisible());
+    EXPECT_TRUE(action(mainForm, "MMExitBootLoader")->isVisible());
 
     prompter.answer(PromptAnswer::Yes);
-    mainForm.sender().SendCommandNoData(50);
+    mainForm.session().sender().send(50);
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0].text,
               QStringLiteral("Блок ТВМ находится в режиме загрузчика программ.\nПерейте в рабочий режим?"));
     EXPECT_EQ(port.written, QByteArray("E:0132CD\r\n"));
-    EXPECT_FALSE(mainForm.MMExitBootLoader->isVisible());
-    EXPECT_TRUE(mainForm.MMBootLoader->isVisible());
+    EXPECT_FALSE(action(mainForm, "MMExitBootLoader")->isVisible());
+    EXPECT_TRUE(action(mainForm, "MMBootLoader")->isVisible());
 }
 
-TEST_F(MainWindow, StartupCheckAsksForAPortOneSecondAfterStart)
+TEST_F(MainWindowTest, StartupCheckAsksForAPortOneSecondAfterStart)
 {
     settings().writeString(QStringLiteral("CurrCOMM"), QStringLiteral("n/a"));
-    MainWindow& mainForm = createForm(true);
+    MainWindow& mainForm = createWindow(true);
     EXPECT_TRUE(prompter.prompts.isEmpty()) << "nothing is asked while the window is created";
-    QSignalSpy fired(mainForm.CheckRSConnectOnStartProg, &QTimer::timeout);
+    auto* check = child<QTimer>(&mainForm, "CheckRSConnectOnStartProg");
+    QSignalSpy fired(check, &QTimer::timeout);
     ASSERT_TRUE(fired.wait(3000));
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0].text, QStringLiteral("СОМ порт не выбран. Выбрать?"));
     EXPECT_EQ(prompter.prompts[0].buttons, PromptButtons::YesNo);
-    EXPECT_EQ(mainForm.statusPanelText(MainWindow::PortPanel), QStringLiteral("n/a"));
-    EXPECT_FALSE(mainForm.portDialog()->isVisible());
-    EXPECT_FALSE(mainForm.CheckRSConnectOnStartProg->isActive()) << "it runs once";
+    EXPECT_EQ(mainForm.statusPanelText(StatusPanels::PortPanel), QStringLiteral("n/a"));
+    EXPECT_EQ(mainForm.findChild<QDialog*>(QStringLiteral("COMMPortForm")), nullptr) << "no port dialog";
+    EXPECT_FALSE(check->isActive()) << "it runs once";
 }
 
-TEST_F(MainWindow, StartupCheckYesShowsThePortDialog)
+TEST_F(MainWindowTest, StartupCheckYesShowsThePortDialog)
 {
     settings().writeString(QStringLiteral("CurrCOMM"), QStringLiteral("n/a"));
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     prompter.answer(PromptAnswer::Yes);
     mainForm.checkPortOnStart();
-    EXPECT_TRUE(mainForm.portDialog()->isVisible());
-    EXPECT_EQ(mainForm.portDialog()->windowTitle(), QStringLiteral("Терминал"));
+    auto* dialog = child<QDialog>(&mainForm, "COMMPortForm");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Терминал"));
 }
 
-TEST_F(MainWindow, StartupWithNeverSetPortSaysPortBusy)
+TEST_F(MainWindowTest, StartupWithNeverSetPortSaysPortBusy)
 {
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     mainForm.checkPortOnStart();
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0].text, QStringLiteral("Порт занят"));
     EXPECT_EQ(prompter.prompts[0].icon, PromptIcon::Error);
-    EXPECT_EQ(mainForm.statusPanelText(MainWindow::PortPanel), QStringLiteral("n/a"));
+    EXPECT_EQ(mainForm.statusPanelText(StatusPanels::PortPanel), QStringLiteral("n/a"));
     EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QStringLiteral("n/a"));
-    EXPECT_FALSE(mainForm.portLink().readerRunning());
+    EXPECT_FALSE(mainForm.session().link().readerRunning());
 }
 
-TEST_F(MainWindow, StartupReopensRememberedPort)
+TEST_F(MainWindowTest, StartupReopensRememberedPort)
 {
     settings().writeString(QStringLiteral("CurrCOMM"), QStringLiteral("COM2"));
     settings().writeString(QStringLiteral("BaudRate"), QStringLiteral("9600"));
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     mainForm.checkPortOnStart();
     EXPECT_TRUE(prompter.prompts.isEmpty());
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(port.openedName, QStringLiteral("COM2"));
     EXPECT_EQ(port.openedBaud, QStringLiteral("9600"));
-    EXPECT_EQ(mainForm.statusPanelText(MainWindow::PortPanel), QStringLiteral("COM2"));
-    EXPECT_TRUE(mainForm.portLink().readerRunning());
+    EXPECT_EQ(mainForm.statusPanelText(StatusPanels::PortPanel), QStringLiteral("COM2"));
+    EXPECT_TRUE(mainForm.session().link().readerRunning());
 }
 
-TEST_F(MainWindow, ClosingTheMainWindowLeavesNoOtherWindowOpen)
+TEST_F(MainWindowTest, ClosingTheMainWindowLeavesNoOtherWindowOpen)
 {
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     mainForm.show();
     mainForm.showPortDialog();
-    ASSERT_TRUE(mainForm.portDialog()->isVisible());
-    mainForm.MMExit->trigger();
+    auto* dialog = child<QDialog>(&mainForm, "COMMPortForm");
+    ASSERT_TRUE(dialog->isVisible());
+    action(mainForm, "MMExit")->trigger();
     EXPECT_FALSE(mainForm.isVisible());
-    EXPECT_FALSE(mainForm.portDialog()->isVisible());
+    EXPECT_FALSE(dialog->isVisible());
 }
 
-class PortDialog : public MainFormFixture {
+class PortDialogTest : public MainWindowFixture {
 protected:
-    PortDialog& showDialog()
+    QDialog& showDialog()
     {
-        createForm();
-        form->setStatusPanelText(MainWindow::MessagePanel, QStringLiteral("сообщение"));
-        form->showPortDialog();
-        return *form->portDialog();
+        createWindow();
+        child<QLabel>(window.get(), "StatusBar1Panel0")->setText(QStringLiteral("сообщение"));
+        window->showPortDialog();
+        auto* dialog = child<QDialog>(window.get(), "COMMPortForm");
+        portBox = child<QComboBox>(dialog, "COMMText");
+        baudBox = child<QComboBox>(dialog, "cbBaudRate");
+        staleRowTimeOut = child<QLineEdit>(dialog, "TimeOutMesData");
+        replyTimeOut = child<QLineEdit>(dialog, "txtWaitAnsewer");
+        ok = child<QPushButton>(dialog, "BtnOk");
+        cancel = child<QPushButton>(dialog, "BtnCancel");
+        return *dialog;
     }
+
+    QComboBox* portBox = nullptr;
+    QComboBox* baudBox = nullptr;
+    QLineEdit* staleRowTimeOut = nullptr;
+    QLineEdit* replyTimeOut = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
 };
 
-TEST_F(PortDialog, ShowsTheStoredValues)
+TEST_F(PortDialogTest, ShowsTheStoredValues)
 {
     settings().writeString(QStringLiteral("CurrComm"), QStringLiteral("COM6"));
     settings().writeString(QStringLiteral("WaitAnsewer"), QStringLiteral("12"));
     settings().writeString(QStringLiteral("MainTableClearTimeOut"), QStringLiteral("34"));
-    PortDialog& dialog = showDialog();
-    EXPECT_EQ(dialog.COMMText->currentText(), QStringLiteral("COM6"));
-    EXPECT_EQ(dialog.txtWaitAnsewer->text(), QStringLiteral("12"));
-    EXPECT_EQ(dialog.TimeOutMesData->text(), QStringLiteral("34"));
-    EXPECT_EQ(dialog.cbBaudRate->currentText(), QStringLiteral("19200"));
-    EXPECT_EQ(dialog.cbBaudRate->count(), 8);
-    EXPECT_GE(dialog.COMMText->count(), 15);
-    EXPECT_EQ(dialog.COMMText->itemText(0), QStringLiteral("COM1"));
-    EXPECT_EQ(dialog.COMMText->itemText(14), QStringLiteral("COM15"));
+    EXPECT_TRUE(showDialog().isVisible());
+    EXPECT_EQ(portBox->currentText(), QStringLiteral("COM6"));
+    EXPECT_EQ(replyTimeOut->text(), QStringLiteral("12"));
+    EXPECT_EQ(staleRowTimeOut->text(), QStringLiteral("34"));
+    EXPECT_EQ(baudBox->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(baudBox->count(), 8);
+    EXPECT_GE(portBox->count(), 15);
+    EXPECT_EQ(portBox->itemText(0), QStringLiteral("COM1"));
+    EXPECT_EQ(portBox->itemText(14), QStringLiteral("COM15"));
 }
 
-TEST_F(PortDialog, OkWritesTheFourValuesExactlyAsTyped)
+TEST_F(PortDialogTest, OkWritesTheFourValuesExactlyAsTyped)
 {
-    PortDialog& dialog = showDialog();
-    dialog.COMMText->setEditText(QStringLiteral("/dev/ttyUSB0"));
-    dialog.cbBaudRate->setCurrentText(QStringLiteral("57600"));
-    dialog.TimeOutMesData->setText(QStringLiteral("030"));
-    dialog.txtWaitAnsewer->setText(QStringLiteral(" 5"));
-    QTest::mouseClick(dialog.BtnOk, Qt::LeftButton);
+    QDialog& dialog = showDialog();
+    portBox->setEditText(QStringLiteral("/dev/ttyUSB0"));
+    baudBox->setCurrentText(QStringLiteral("57600"));
+    staleRowTimeOut->setText(QStringLiteral("030"));
+    replyTimeOut->setText(QStringLiteral(" 5"));
+    QTest::mouseClick(ok, Qt::LeftButton);
 
     EXPECT_TRUE(prompter.prompts.isEmpty());
     EXPECT_FALSE(dialog.isVisible());
@@ -298,50 +349,49 @@ TEST_F(PortDialog, OkWritesTheFourValuesExactlyAsTyped)
     EXPECT_EQ(settings().readString(QStringLiteral("BaudRate")), QStringLiteral("57600"));
     EXPECT_EQ(settings().readString(QStringLiteral("MainTableClearTimeOut")), QStringLiteral("030"));
     EXPECT_EQ(settings().readString(QStringLiteral("WaitAnsewer")), QStringLiteral(" 5"));
-    EXPECT_EQ(form->protocolState().MainTableClearTimeOut, 30);
-    EXPECT_EQ(form->protocolState().StaleCountdown[7], 30);
-    EXPECT_EQ(form->replyTimeOut(), 5);
-    EXPECT_EQ(form->statusPanelText(MainWindow::MessagePanel), QString());
-    EXPECT_EQ(form->statusPanelText(MainWindow::PortPanel), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(window->liveData().systemTable().staleRowTimeOut(), 30);
+    EXPECT_EQ(window->liveData().queryMode().replyTimeOut(), 5);
+    EXPECT_EQ(window->statusPanelText(StatusPanels::MessagePanel), QString());
+    EXPECT_EQ(window->statusPanelText(StatusPanels::PortPanel), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_TRUE(port.isOpen());
-    EXPECT_TRUE(form->portLink().readerRunning());
+    EXPECT_TRUE(window->session().link().readerRunning());
 }
 
-TEST_F(PortDialog, MissingPortSaysBusyAndKeepsTheDialogOpen)
+TEST_F(PortDialogTest, MissingPortSaysBusyAndKeepsTheDialogOpen)
 {
     port.missing.insert(QStringLiteral("COM9"));
-    PortDialog& dialog = showDialog();
-    dialog.COMMText->setEditText(QStringLiteral("COM9"));
-    dialog.BtnOk->click();
+    QDialog& dialog = showDialog();
+    portBox->setEditText(QStringLiteral("COM9"));
+    ok->click();
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0].text, QStringLiteral("Порт занят"));
-    EXPECT_EQ(dialog.COMMText->currentText(), QStringLiteral("n/a"));
+    EXPECT_EQ(portBox->currentText(), QStringLiteral("n/a"));
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(form->portLink().readerRunning());
+    EXPECT_FALSE(window->session().link().readerRunning());
     EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QStringLiteral("n/a"));
-    EXPECT_EQ(form->statusPanelText(MainWindow::MessagePanel), QStringLiteral("сообщение"));
+    EXPECT_EQ(window->statusPanelText(StatusPanels::MessagePanel), QStringLiteral("сообщение"));
 }
 
-TEST_F(PortDialog, NonNumericTimeOutStopsOkAfterThePortIsOpen)
+TEST_F(PortDialogTest, NonNumericTimeOutStopsOkAfterThePortIsOpen)
 {
-    PortDialog& dialog = showDialog();
-    dialog.COMMText->setEditText(QStringLiteral("COM2"));
-    dialog.TimeOutMesData->setText(QStringLiteral("10"));
-    dialog.txtWaitAnsewer->setText(QStringLiteral("abc"));
-    dialog.BtnOk->click();
+    QDialog& dialog = showDialog();
+    portBox->setEditText(QStringLiteral("COM2"));
+    staleRowTimeOut->setText(QStringLiteral("10"));
+    replyTimeOut->setText(QStringLiteral("abc"));
+    ok->click();
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_TRUE(prompter.prompts[0].text.contains(QStringLiteral("'abc'")));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(settings().readString(QStringLiteral("WaitAnsewer")), QStringLiteral("60"));
-    EXPECT_EQ(form->statusPanelText(MainWindow::MessagePanel), QStringLiteral("сообщение"));
+    EXPECT_EQ(window->statusPanelText(StatusPanels::MessagePanel), QStringLiteral("сообщение"));
 }
 
-TEST_F(PortDialog, CancelChangesNothing)
+TEST_F(PortDialogTest, CancelChangesNothing)
 {
-    PortDialog& dialog = showDialog();
-    dialog.COMMText->setEditText(QStringLiteral("COM2"));
-    dialog.BtnCancel->click();
+    QDialog& dialog = showDialog();
+    portBox->setEditText(QStringLiteral("COM2"));
+    cancel->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(port.openCount, 0);
     EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QString());
@@ -358,16 +408,16 @@ QT_END_NAMESPACE
 
 namespace {
 
-class TableLayoutOnResize : public MainFormFixture, public ::testing::WithParamInterface<QSize> {};
+class TableLayoutOnResize : public MainWindowFixture, public ::testing::WithParamInterface<QSize> {};
 
 TEST_P(TableLayoutOnResize, SystemTableColumnsFollowTheRule)
 {
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     mainForm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
     mainForm.resize(GetParam());
     QTest::qWait(0);
-    QTableWidget* table = mainForm.SmallTableInfo;
+    QTableWidget* table = child<QTableWidget>(&mainForm, "SmallTableInfo");
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainForm.size() == GetParam(); }, 2000));
     const SystemTableLayout expected = systemTableResizeLayout(table->width(), table->height());
     for (int c = 0; c < 11; ++c)
@@ -386,15 +436,16 @@ TEST_P(TableLayoutOnResize, SystemTableColumnsFollowTheRule)
 
 TEST_P(TableLayoutOnResize, ChannelTableFollowsTheRuleWhileItsPageIsShown)
 {
-    MainWindow& mainForm = createForm();
+    MainWindow& mainForm = createWindow();
     mainForm.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainForm));
-    mainForm.PageControl1->setCurrentIndex(1);
+    auto* pages = child<QTabWidget>(&mainForm, "PageControl1");
+    pages->setCurrentIndex(1);
     mainForm.resize(GetParam());
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainForm.size() == GetParam(); }, 2000));
-    QTableWidget* grid = mainForm.ChannelFullGrid;
+    QTableWidget* grid = child<QTableWidget>(&mainForm, "ChannelFullGrid");
     // The system table is hidden and was never resized; the base is the page's width all the same.
-    const int pageWidth = mainForm.PageControl1->currentWidget()->width();
+    const int pageWidth = pages->currentWidget()->width();
     ASSERT_EQ(grid->width(), pageWidth);
     const int s = mainForm.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 1;
     EXPECT_EQ(grid->columnWidth(0), int(0.1 * (pageWidth - s - 3)));

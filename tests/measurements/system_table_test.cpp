@@ -1,7 +1,7 @@
 #include "measurements/system_table.h"
 
+#include "link/frame.h"
 #include "measurements/memory_grid.h"
-#include "protocol/protocol_state.h"
 #include "support/fixed_clock.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +52,13 @@ QByteArray status(int sensor, int type, int channel)
     return data;
 }
 
+QByteArray bytesOfThree(int a, int b, int c)
+{
+    QByteArray data;
+    data.append(char(a)).append(char(b)).append(char(c));
+    return data;
+}
+
 struct Archived {
     int channel, day, month, year;
     bool operator==(const Archived&) const = default;
@@ -59,31 +66,18 @@ struct Archived {
 
 class SystemTableTest : public ::testing::Test {
 protected:
-    explicit SystemTableTest(QChar separator = QLatin1Char(','))
-        : table(state, grid, clock, separator,
-                MeasurementHooks{[this] { ++fits; },
-                                 [this](int c, int day) {
-                                     channelRows.append({c, day});
-                                 },
-                                 [this](int c, int d, int m, int y) {
-                                     archived.append({c, d, m, y});
-                                 },
-                                 [this] { ++accepted; }})
+    explicit SystemTableTest(QChar separator = QLatin1Char(',')) : table(grid, clock, separator)
     {
-        state.MainTableClearTimeOut = 60;
+        QObject::connect(&table, &SystemTable::rowsChanged, [this] { ++fits; });
+        QObject::connect(&table, &SystemTable::measurementShown, [this](int c, int d, int m, int y) {
+            channelRows.append({c, d});
+            archived.append({c, d, m, y});
+        });
+        QObject::connect(&table, &SystemTable::recordAccepted, [this] { ++accepted; });
     }
 
-    // Puts a reply 52 with these data bytes into RxFrame, as the decoder leaves it, and handles it.
-    void receive(const QByteArray& data)
-    {
-        state.RxFrame[0] = 1;
-        state.RxFrame[1] = 52;
-        for (int k = 0; k < data.size(); ++k)
-            state.RxFrame[std::size_t(2 + k)] = std::uint8_t(data[k]);
-        state.RxFrame[std::size_t(2 + data.size())] = 0xAA;  // LRC, not looked at
-        state.RxLength = int(data.size()) + 3;
-        table.handleMeasurement();
-    }
+    // Handles a reply 52 with these data bytes.
+    void receive(const QByteArray& data) { table.handleMeasurement(Frame{1, 52, data}); }
 
     QStringList row(int r) const
     {
@@ -93,7 +87,6 @@ protected:
         return texts;
     }
 
-    ProtocolState state;
     MemoryGrid grid{9, 11};
     FixedClock clock;
     SystemTable table;
@@ -112,8 +105,26 @@ TEST_F(SystemTableTest, RecordWithoutStampShowsThePcTime)
     EXPECT_EQ(channelRows, (QList<std::pair<int, int>>{{2, 5}}));
     EXPECT_EQ(accepted, 1);
     EXPECT_GE(fits, 1);
-    EXPECT_DOUBLE_EQ(state.LastCS1[2], 100.0);
-    EXPECT_DOUBLE_EQ(state.LastT2[2], 20.5);
+    EXPECT_DOUBLE_EQ(table.lastCs1(2), 100.0);
+    EXPECT_DOUBLE_EQ(table.lastT2(2), 20.5);
+}
+
+TEST_F(SystemTableTest, MeasurementWithoutItsFullBytesIsDropped)
+{
+    // Shorter than a record, or with a stamp cut short: zeros would show as values and the line
+    // would be archived under a date that never was.
+    for (const int dataBytes : {3, 4, 20, 59, 61, 65}) {
+        QByteArray data = measurement(2, 66);
+        data.truncate(dataBytes);
+        receive(data);
+        EXPECT_EQ(row(3), QStringList(11, QString())) << dataBytes;
+        EXPECT_TRUE(archived.isEmpty()) << dataBytes;
+        EXPECT_EQ(accepted, 0) << dataBytes;
+    }
+    // The shortest frame of the kind, as a unit might send it: address 1, code 52, data 15 00 02.
+    receive(bytesOfThree(0x15, 0x00, 0x02));
+    EXPECT_TRUE(archived.isEmpty());
+    EXPECT_EQ(accepted, 0);
 }
 
 class SystemTableWithPoint : public SystemTableTest {
@@ -127,7 +138,7 @@ TEST_F(SystemTableWithPoint, NumbersTakeTheLocaleSeparator)
     EXPECT_EQ(grid.text(1, 2), QStringLiteral("12.34"));
     EXPECT_EQ(grid.text(1, 4), QStringLiteral("-10"));
     EXPECT_EQ(grid.text(1, 5), QStringLiteral("20.5"));
-    EXPECT_DOUBLE_EQ(state.LastT2[0], 20.5);
+    EXPECT_DOUBLE_EQ(table.lastT2(0), 20.5);
 }
 
 TEST_F(SystemTableTest, GeneralFormatDropsTrailingZeros)
@@ -203,14 +214,14 @@ TEST_F(SystemTableTest, RepeatedNoSignalChangesTheRowOnce)
     receive(status(33, 2, 1));
     EXPECT_EQ(row(2), (QStringList{"Канал 2", "-", "-", "-", "-", "-", "-", "-", "-", "-", "Нет сигнала (33)"}));
     EXPECT_EQ(grid.fontColor(2, 10), color::Red);
-    EXPECT_DOUBLE_EQ(state.LastCS1[1], 0.0);
+    EXPECT_DOUBLE_EQ(table.lastCs1(1), 0.0);
 
     // The same status again: not even column 0 is rewritten.
     grid.setText(2, 0, QStringLiteral("marker"));
-    state.LastCS1[1] = 7;
+    const int fitsBefore = fits;
     receive(status(33, 2, 1));
     EXPECT_EQ(grid.text(2, 0), QStringLiteral("marker"));
-    EXPECT_DOUBLE_EQ(state.LastCS1[1], 7.0);
+    EXPECT_EQ(fits, fitsBefore);
 
     // A measurement in between makes the next one repaint the row.
     receive(measurement(1));
@@ -224,17 +235,17 @@ TEST_F(SystemTableTest, OtherStatusesOnlyRenameAndZero)
     receive(measurement(3));
     const QStringList shown = row(4);
     for (const int type : {3, 5, 15}) {
-        state.LastCS1[3] = 5;
-        state.LastT2[3] = 5;
+        receive(measurement(3));
+        ASSERT_DOUBLE_EQ(table.lastCs1(3), 100.0);
         grid.setText(4, 0, QString());
         const int fitsBefore = fits;
         receive(status(9, type, 3));
         EXPECT_EQ(row(4), shown) << type;
-        EXPECT_DOUBLE_EQ(state.LastCS1[3], 0.0);
-        EXPECT_DOUBLE_EQ(state.LastT2[3], 0.0);
+        EXPECT_DOUBLE_EQ(table.lastCs1(3), 0.0);
+        EXPECT_DOUBLE_EQ(table.lastT2(3), 0.0);
         EXPECT_GT(fits, fitsBefore);
     }
-    EXPECT_EQ(archived.size(), 1) << "status records are not archived";
+    EXPECT_EQ(archived.size(), 4) << "status records are not archived";
 }
 
 TEST_F(SystemTableTest, NotConnectedAndMeasuringInProgress)
@@ -259,9 +270,8 @@ TEST_F(SystemTableTest, NotConnectedAndMeasuringInProgress)
 
 TEST_F(SystemTableTest, StatusRecordIsCheckedAgainstItsOwnInsertedClock)
 {
-    // An earlier long record left an impossible hour where a stamp would stand.
+    // An earlier long record with an impossible hour where a stamp would stand.
     receive(stamped(0, 0, 0, 99, 1, 1, 26));
-    ASSERT_EQ(state.RxFrame[64], 99);
     receive(status(8, 4, 0));
     EXPECT_EQ(grid.text(1, 10), QStringLiteral("не подключен"));
     EXPECT_EQ(accepted, 1);
@@ -277,8 +287,7 @@ TEST_F(SystemTableTest, RecordOfAChannelBeyondEightIsIgnored)
 
 TEST_F(SystemTableTest, StaleRowsAreClearedAfterTheTimeOut)
 {
-    state.MainTableClearTimeOut = 2;
-    state.StaleCountdown.fill(2);
+    table.setStaleRowTimeOut(2);
     receive(measurement(0));
     receive(measurement(1));
     table.clearStaleRows();
@@ -287,12 +296,12 @@ TEST_F(SystemTableTest, StaleRowsAreClearedAfterTheTimeOut)
     EXPECT_EQ(row(1), (QStringList{"", "", "", "", "", "", "", "", "", "", "нет данных"}));
     EXPECT_EQ(grid.fontStyle(1, 10), CellStyle::Italic);
     EXPECT_EQ(grid.fontColor(1, 10), color::ScrollBar);
-    EXPECT_DOUBLE_EQ(state.LastCS1[0], 0.0);
+    EXPECT_DOUBLE_EQ(table.lastCs1(0), 0.0);
     EXPECT_EQ(grid.text(2, 2), QStringLiteral("12,34"));
-    EXPECT_DOUBLE_EQ(state.LastCS1[1], 100.0);
+    EXPECT_DOUBLE_EQ(table.lastCs1(1), 100.0);
 
     // A time-out of 0 clears nothing.
-    state.MainTableClearTimeOut = 0;
+    table.setStaleRowTimeOut(0);
     for (int i = 0; i < 5; ++i)
         table.clearStaleRows();
     EXPECT_EQ(grid.text(2, 2), QStringLiteral("12,34"));

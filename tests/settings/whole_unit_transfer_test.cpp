@@ -1,8 +1,10 @@
 // Whole-unit read, write and verify between the main window and the simulated unit.
-#include "link/frame_codec.h"
-#include "settings/progress_window.h"
+#include "link/com_port_link.h"
+#include "session/unit_session.h"
 #include "settings/settings_file.h"
 #include "settings/whole_unit_transfer.h"
+#include "support/frames.h"
+#include "support/main_window_fixture.h"
 #include "support/simulated_unit_window.h"
 
 #include <QAction>
@@ -28,9 +30,9 @@ QByteArray bytesOf(const SettingsImage& image)
     return QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
 }
 
-class WholeUnit : public SimulatedUnitForm {
+class WholeUnit : public SimulatedUnitWindow {
 protected:
-    explicit WholeUnit(sim::LineFaults faults = {}) : SimulatedUnitForm(options(), faults)
+    explicit WholeUnit(sim::LineFaults faults = {}) : SimulatedUnitWindow(options(), faults)
     {
         QObject::connect(&port, &sim::SimulatedSerialPort::sentToUnit,
                          [this](const QByteArray& bytes) { requests.append(bytes); });
@@ -40,12 +42,8 @@ protected:
     QList<QByteArray> requestData(int code) const
     {
         QList<QByteArray> out;
-        for (const QByteArray& text : requests) {
-            std::vector<std::uint8_t> frame(text.begin(), text.end());
-            int length = 0;
-            if (decodeReplyFrame(frame.data(), frame.size(), length) && frame[1] == code)
-                out.append(QByteArray(reinterpret_cast<const char*>(frame.data() + 2), length - 3));
-        }
+        for (const Frame& frame : framesIn(requests, code))
+            out.append(frame.data);
         return out;
     }
 
@@ -58,7 +56,11 @@ protected:
         return unitOptions;
     }
 
-    QString file() const { return form->settingsFile().filePath(5); }
+    QString file() const { return window->session().settingsFile().filePath(5); }
+    SettingsFile& settingsFile() { return window->session().settingsFile(); }
+    WholeUnitTransfer& transfer() { return window->wholeUnitTransfer(); }
+    QWidget* progressWindow() { return child<QWidget>(window.get(), "frmProgressBar"); }
+    QProgressBar* progressBar() { return child<QProgressBar>(progressWindow(), "ProgressBar"); }
 
     // Waits for the prompt that ends an operation.
     bool waitForPrompt(qsizetype count, int timeoutMs = 10000)
@@ -79,18 +81,18 @@ TEST_F(WholeUnit, ReadAllCopiesTheUnitMemoryIntoItsFile)
 {
     scribbleOnUnit();
     prompter.answer(PromptAnswer::Yes);
-    form->mmReadAllSettings->trigger();
+    menuItem("mmReadAllSettings")->trigger();
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0], (Prompt{QStringLiteral("КВ7М"), QStringLiteral("Прочитать все настройки ТВМ?"),
                                            PromptIcon::Information, PromptButtons::YesNo}));
-    EXPECT_TRUE(form->progressWindow()->isVisible());
-    EXPECT_EQ(form->progressWindow()->windowTitle(), QStringLiteral("Чтение настроек ТВМ"));
-    EXPECT_EQ(form->progressWindow()->ProgressBar->maximum(), 220);
+    EXPECT_TRUE(progressWindow()->isVisible());
+    EXPECT_EQ(progressWindow()->windowTitle(), QStringLiteral("Чтение настроек ТВМ"));
+    EXPECT_EQ(progressBar()->maximum(), 220);
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_EQ(prompter.prompts[1].text, QStringLiteral("Настройки считаны и сохранены в файл."));
     EXPECT_EQ(fileBytes(file()), bytesOf(unit.model().memory()));
-    EXPECT_FALSE(form->progressWindow()->isVisible());
-    EXPECT_EQ(form->progressWindow()->ProgressBar->value(), 220);
+    EXPECT_FALSE(progressWindow()->isVisible());
+    EXPECT_EQ(progressBar()->value(), 220);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
     EXPECT_EQ(unit.repliesProduced(), 221);
 }
@@ -100,15 +102,15 @@ TEST_F(WholeUnit, WriteAllCopiesTheFileIntoTheUnitAndVerifyAgrees)
     // The unit's file, changed in one byte of the last chunk.
     SettingsImage image = defaultSettingsImage();
     image[28159] = 0x42;
-    ASSERT_TRUE(form->settingsFile().writeBlock(5, 0, image.data(), image.size()));
+    ASSERT_TRUE(settingsFile().writeBlock(5, 0, image.data(), image.size()));
     prompter.answer(PromptAnswer::Yes);
-    form->mmWriteAllSettings->trigger();
+    menuItem("mmWriteAllSettings")->trigger();
     EXPECT_EQ(prompter.prompts[0].text, QStringLiteral("Записать все настройки в ТВМ?"));
-    EXPECT_EQ(form->progressWindow()->windowTitle(), QStringLiteral("Запись всех настроек в ТВМ"));
+    EXPECT_EQ(progressWindow()->windowTitle(), QStringLiteral("Запись всех настроек в ТВМ"));
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_EQ(prompter.prompts[1].text, QStringLiteral("Все настройки записаны в ТВМ."));
     EXPECT_EQ(bytesOf(unit.model().memory()), bytesOf(image));
-    EXPECT_EQ(form->progressWindow()->ProgressBar->value(), 220);
+    EXPECT_EQ(progressBar()->value(), 220);
     // 221 frames: index 0..219 with the image's chunks, then 220 with 128 bytes of 0xFF.
     const QList<QByteArray> chunks = requestData(86);
     ASSERT_EQ(chunks.size(), 221);
@@ -117,15 +119,15 @@ TEST_F(WholeUnit, WriteAllCopiesTheFileIntoTheUnitAndVerifyAgrees)
     EXPECT_EQ(chunks[219].mid(1), bytesOf(image).mid(219 * 128));
     EXPECT_EQ(chunks[220].mid(1), QByteArray(128, char(0xFF)));
 
-    form->mmSignaturesAllSettings->trigger();
+    menuItem("mmSignaturesAllSettings")->trigger();
     ASSERT_TRUE(waitForPrompt(3));
     EXPECT_EQ(prompter.prompts[2], (Prompt{QStringLiteral("КВ7М"), QStringLiteral("Сигнатура совпадает"),
                                            PromptIcon::Information, PromptButtons::Ok}));
 
     // One byte of the file changed: the signatures differ.
     image[100] ^= 0x01;
-    ASSERT_TRUE(form->settingsFile().writeBlock(5, 0, image.data(), image.size()));
-    form->mmSignaturesAllSettings->trigger();
+    ASSERT_TRUE(settingsFile().writeBlock(5, 0, image.data(), image.size()));
+    menuItem("mmSignaturesAllSettings")->trigger();
     ASSERT_TRUE(waitForPrompt(4));
     EXPECT_EQ(prompter.prompts[3], (Prompt{QStringLiteral("КВ7М"), QStringLiteral("Сигнатура не совпадает"),
                                            PromptIcon::Error, PromptButtons::Ok}));
@@ -134,7 +136,7 @@ TEST_F(WholeUnit, WriteAllCopiesTheFileIntoTheUnitAndVerifyAgrees)
 TEST_F(WholeUnit, VerifyWithoutAFileCreatesTheDefaultFileFirst)
 {
     ASSERT_FALSE(QFile::exists(file()));
-    form->mmSignaturesAllSettings->trigger();
+    menuItem("mmSignaturesAllSettings")->trigger();
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_TRUE(prompter.prompts[0].text.startsWith(QStringLiteral("Файл с настройками ")));
     EXPECT_EQ(fileBytes(file()), bytesOf(defaultSettingsImage()));
@@ -145,9 +147,9 @@ TEST_F(WholeUnit, VerifyWithoutAFileCreatesTheDefaultFileFirst)
 TEST_F(WholeUnit, NoAnswersNothingAndAnUnreadableFileOpensNoProgress)
 {
     prompter.answer(PromptAnswer::No);
-    form->mmReadAllSettings->trigger();
-    EXPECT_FALSE(form->progressWindow()->isVisible());
-    EXPECT_FALSE(form->wholeUnitTransfer().isRunning());
+    menuItem("mmReadAllSettings")->trigger();
+    EXPECT_FALSE(progressWindow()->isVisible());
+    EXPECT_FALSE(transfer().isRunning());
 
     // A file too short to hold the image cannot be read: nothing is sent, no progress shows.
     QDir().mkpath(settingsPath());
@@ -156,9 +158,9 @@ TEST_F(WholeUnit, NoAnswersNothingAndAnUnreadableFileOpensNoProgress)
     shortFile.write(QByteArray(100, char(0)));
     shortFile.close();
     prompter.answer(PromptAnswer::Yes);
-    form->mmWriteAllSettings->trigger();
-    EXPECT_FALSE(form->progressWindow()->isVisible());
-    EXPECT_FALSE(form->wholeUnitTransfer().isRunning());
+    menuItem("mmWriteAllSettings")->trigger();
+    EXPECT_FALSE(progressWindow()->isVisible());
+    EXPECT_FALSE(transfer().isRunning());
     EXPECT_TRUE(requests.isEmpty()) << "nothing is sent";
     EXPECT_EQ(prompter.prompts.last(),
               (Prompt{QStringLiteral("КВ7М"), QStringLiteral("Не удается прочитать файл с настройками."),
@@ -175,24 +177,24 @@ sim::LineFaults silentAfterTen()
 
 class SilentUnit : public WholeUnit {
 protected:
-    SilentUnit() : WholeUnit(silentAfterTen()) { form->wholeUnitTransfer().setReplyTimeOutMs(300); }
+    SilentUnit() : WholeUnit(silentAfterTen()) { transfer().setReplyTimeOutMs(300); }
 };
 
 TEST_F(SilentUnit, ReadThatStopsGettingRepliesEndsAndLeavesTheFile)
 {
     const SettingsImage before = defaultSettingsImage();
-    ASSERT_TRUE(form->settingsFile().writeBlock(5, 0, before.data(), before.size()));
+    ASSERT_TRUE(settingsFile().writeBlock(5, 0, before.data(), before.size()));
     scribbleOnUnit();
     prompter.answer(PromptAnswer::Yes);
-    form->mmReadAllSettings->trigger();
+    menuItem("mmReadAllSettings")->trigger();
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_EQ(prompter.prompts[1].icon, PromptIcon::Error);
     EXPECT_TRUE(prompter.prompts[1].text.startsWith(QStringLiteral("ТВМ не отвечает")));
-    EXPECT_FALSE(form->progressWindow()->isVisible());
-    EXPECT_FALSE(form->wholeUnitTransfer().isRunning());
+    EXPECT_FALSE(progressWindow()->isVisible());
+    EXPECT_FALSE(transfer().isRunning());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(fileBytes(file()), bytesOf(before)) << "an interrupted read leaves the file as it was";
-    EXPECT_EQ(form->wholeUnitTransfer().chunkIndex(), 10);
+    EXPECT_EQ(transfer().chunkIndex(), 10);
 
     // Late replies after the end start nothing: no request, no message, the file unchanged.
     const qsizetype sent = requests.size();
@@ -213,7 +215,7 @@ TEST_F(WholeUnit, ReplyForAnotherChunkIsNotTaken)
 {
     scribbleOnUnit();
     prompter.answer(PromptAnswer::Yes);
-    form->mmReadAllSettings->trigger();
+    menuItem("mmReadAllSettings")->trigger();
     // A stray reply for the last chunk arrives while chunk 0 is awaited.
     QByteArray stray(129, char(0x22));
     stray[0] = char(219);
@@ -221,6 +223,96 @@ TEST_F(WholeUnit, ReplyForAnotherChunkIsNotTaken)
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_EQ(prompter.prompts[1].text, QStringLiteral("Настройки считаны и сохранены в файл."));
     EXPECT_EQ(fileBytes(file()), bytesOf(unit.model().memory())) << "every chunk as the unit holds it";
+}
+
+// The main window over a port in memory: every reply is injected, chunk by chunk.
+class WholeUnitByHand : public MainWindowFixture {
+protected:
+    WholeUnitByHand()
+    {
+        settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("5"));
+        settings().writeString(QStringLiteral("SettingsPath"), store.dir.filePath(QStringLiteral("s")));
+        createWindow();
+        window->session().link().openPort(QStringLiteral("COM1"), QStringLiteral("19200"));
+    }
+
+    UnitSession& session() { return window->session(); }
+    QString file() { return session().settingsFile().filePath(5); }
+
+    static QByteArray chunk(int index, char fill)
+    {
+        QByteArray data(129, fill);
+        data[0] = char(index);
+        return data;
+    }
+
+    // Answers read requests 0 .. last - 1 with chunks of `fill`.
+    void answerChunks(int first, int last, char fill)
+    {
+        for (int n = first; n < last; ++n)
+            injectReply(session(), frameOf(5, 87, chunk(n, fill)));
+    }
+};
+
+TEST_F(WholeUnitByHand, LastReadReplyNeedsItsIndexOnly)
+{
+    prompter.answer(PromptAnswer::Yes);
+    child<QAction>(window.get(), "mmReadAllSettings")->trigger();
+    answerChunks(0, 220, char(0x5A));
+    // Index 220 carries no chunk; a unit may send its index byte alone.
+    injectReply(session(), frameOf(5, 87, bytesOf({220})));
+    ASSERT_EQ(prompter.prompts.size(), 2);
+    EXPECT_EQ(prompter.prompts[1].text, QStringLiteral("Настройки считаны и сохранены в файл."));
+    EXPECT_EQ(fileBytes(file()), QByteArray(28160, char(0x5A)));
+    EXPECT_FALSE(window->wholeUnitTransfer().isRunning());
+}
+
+TEST_F(WholeUnitByHand, ShortReplyForADataChunkIsNotTaken)
+{
+    prompter.answer(PromptAnswer::Yes);
+    child<QAction>(window.get(), "mmReadAllSettings")->trigger();
+    injectReply(session(), frameOf(5, 87, bytesOf({0})));
+    EXPECT_EQ(window->wholeUnitTransfer().chunkIndex(), 0) << "chunk 0 is still awaited";
+    injectReply(session(), frameOf(5, 87, chunk(0, 1)));
+    EXPECT_EQ(window->wholeUnitTransfer().chunkIndex(), 1);
+}
+
+TEST_F(WholeUnitByHand, RefusedWriteLeavesARunningReadAlone)
+{
+    prompter.answer(PromptAnswer::Yes);
+    child<QAction>(window.get(), "mmReadAllSettings")->trigger();
+    answerChunks(0, 10, char(0x33));
+    ASSERT_EQ(window->wholeUnitTransfer().chunkIndex(), 10);
+
+    // The unit's file cannot be read: the write is refused before it starts.
+    QDir().mkpath(session().settingsPath());
+    QFile shortFile(file());
+    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write(QByteArray(100, char(0)));
+    shortFile.close();
+    const qsizetype sent = port.writes.size();
+    prompter.answer(PromptAnswer::Yes);
+    child<QAction>(window.get(), "mmWriteAllSettings")->trigger();
+    EXPECT_EQ(prompter.prompts.last().text, QStringLiteral("Не удается прочитать файл с настройками."));
+    EXPECT_EQ(port.writes.size(), sent) << "nothing is sent";
+    EXPECT_EQ(window->wholeUnitTransfer().chunkIndex(), 10);
+
+    // The read goes on to its end with what the unit sent.
+    answerChunks(10, 220, char(0x33));
+    injectReply(session(), frameOf(5, 87, chunk(220, 0)));
+    EXPECT_EQ(prompter.prompts.last().text, QStringLiteral("Настройки считаны и сохранены в файл."));
+    EXPECT_EQ(fileBytes(file()), QByteArray(28160, char(0x33)));
+}
+
+TEST_F(WholeUnitByHand, VerifyWithoutAnswerSaysSoAndNamesNoFile)
+{
+    window->wholeUnitTransfer().setReplyTimeOutMs(50);
+    child<QAction>(window.get(), "mmSignaturesAllSettings")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.prompts.isEmpty(); }, 5000));
+    EXPECT_EQ(prompter.prompts.last(),
+              (Prompt{QStringLiteral("КВ7М"), QStringLiteral("ТВМ не отвечает. Сигнатура всех настроек не получена."),
+                      PromptIcon::Error, PromptButtons::Ok}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

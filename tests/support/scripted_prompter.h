@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <deque>
+#include <functional>
 
 namespace kv7m::test {
 
@@ -14,6 +15,10 @@ public:
     PromptAnswer ask(const Prompt& prompt) override
     {
         prompts.append(prompt);
+        // A real box runs the event loop until it is closed.
+        // Copied: the hook may replace itself.
+        if (const auto hook = whileOpen)
+            hook(prompt);
         if (prompt.buttons == PromptButtons::Ok)
             return PromptAnswer::Ok;
         if (answers.empty())
@@ -27,6 +32,7 @@ public:
 
     QList<Prompt> prompts;
     std::deque<PromptAnswer> answers;
+    std::function<void(const Prompt&)> whileOpen;
 };
 
 }  // namespace kv7m::test
