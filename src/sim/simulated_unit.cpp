@@ -99,6 +99,7 @@ void SimulatedUnit::run()
     take(m_model.advance(now / 1000), now);
     while (!m_output.empty() && m_output.front().dueUs <= now) {
         const QByteArray bytes = std::move(m_output.front().bytes);
+        m_lastTransmitDueUs = m_output.front().dueUs;
         m_output.pop_front();
         emit transmit(bytes);
     }

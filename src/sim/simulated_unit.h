@@ -41,6 +41,9 @@ public:
     // Model time: milliseconds since the unit was created.
     qint64 nowMs() const { return m_clock.elapsed(); }
     int repliesProduced() const { return m_replyCount; }
+    // When the piece last put on the line was due to leave, in model microseconds (-1: none yet).
+    // A busy event loop may emit pieces late; this is the time the line scheduled.
+    qint64 lastTransmitDueUs() const { return m_lastTransmitDueUs; }
 
     // Bytes the PC put on the line.
     void receiveFromLine(const QByteArray& bytes);
@@ -73,6 +76,7 @@ private:
     qint64 m_inputLineFreeUs = 0;
     qint64 m_outputLineFreeUs = 0;
     int m_replyCount = 0;
+    qint64 m_lastTransmitDueUs = -1;
 };
 
 }  // namespace kv7m::sim

@@ -1,7 +1,5 @@
 #include "sim/unit_fixture.h"
 
-#include <QElapsedTimer>
-
 using namespace kv7m;
 using namespace kv7m::test;
 
@@ -57,10 +55,14 @@ using LateLine = Faulty<late>;
 
 TEST_F(LateLine, AnswersLate)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_EQ(ask(50).code, 50);
-    EXPECT_GE(elapsed.elapsed(), 150);
+    // The request reaches the unit between these two readings of its clock.
+    const qint64 fromUs = unit.nowMs() * 1000;
+    sender.SendCommandNoData(50);
+    const qint64 byUs = (unit.nowMs() + 1) * 1000;
+    const UnitFrame reply = next();
+    EXPECT_EQ(reply.code, 50);
+    EXPECT_GE(reply.dueUs - fromUs, 150'000);
+    EXPECT_LE(reply.dueUs - byUs, 150'000);
 }
 
 sim::LineFaults pieces()
@@ -79,10 +81,12 @@ TEST_F(SplittingLine, SplitsFramesIntoPieces)
     EXPECT_TRUE(reply.good);
     // ':' + 2 x 30 hex digits + CR LF = 63 characters in pieces of 3, with their pauses between.
     EXPECT_EQ(received.size(), 63);
-    ASSERT_EQ(deliveryTimes.size(), 21);
-    // Piece i leaves i pauses after the first (the clock reads whole milliseconds).
-    for (qsizetype i = 1; i < deliveryTimes.size(); ++i)
-        EXPECT_GE(deliveryTimes[i] - deliveryTimes[0], 2 * i - 1) << "piece " << i;
+    ASSERT_EQ(deliveries.size(), 21);
+    // Piece i is due i pauses after the first: an unpaced line adds no wire time.
+    for (qsizetype i = 0; i < deliveries.size(); ++i) {
+        EXPECT_LE(deliveries[i].size, 3) << "piece " << i;
+        EXPECT_EQ(deliveries[i].dueUs - deliveries[0].dueUs, i * 2000) << "piece " << i;
+    }
 }
 
 sim::LineFaults noisy()
@@ -116,11 +120,16 @@ using PacedLine = Faulty<paced>;
 
 TEST_F(PacedLine, PacedLineTakesAtLeastItsWireTime)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
     // 87: 11 characters out, 267 back: 278 characters of 10 bits at 9600 baud = 289.6 ms.
-    EXPECT_EQ(ask(87, bytesOf({0})).data.size(), 129);
-    EXPECT_GE(elapsed.elapsed(), 289);
+    const qint64 wireUs = 278 * 10 * 1'000'000LL / 9600;
+    // The request starts onto the line between these two readings of the unit's clock.
+    const qint64 fromUs = unit.nowMs() * 1000;
+    sender.SendCommandByte(87, 0);
+    const qint64 byUs = (unit.nowMs() + 1) * 1000;
+    const UnitFrame reply = next();
+    EXPECT_EQ(reply.data.size(), 129);
+    EXPECT_GE(reply.dueUs - fromUs, wireUs);
+    EXPECT_LE(reply.dueUs - byUs, wireUs);
 }
 
 }  // namespace

@@ -192,14 +192,16 @@ TEST_F(UnitCatalogue, ResetClockSearchAndInformation)
 {
     EXPECT_EQ(ask(72).code, 72);
 
-    // Set the clock to 31.12.2027 23:59:58, then read it back.
-    EXPECT_EQ(ask(77, bytesOf({58, 59, 23, 31, 12, 27, 0, 0})).code, 77);
-    const QByteArray clock = ask(78).data;
+    // Set the clock to 31.12.2027 23:59:58, then read it back: it runs on by the model time between
+    // the two requests, and on a line without faults each reply is due the moment its request arrives.
+    const UnitFrame set = ask(77, bytesOf({58, 59, 23, 31, 12, 27, 0, 0}));
+    EXPECT_EQ(set.code, 77);
+    const UnitFrame read = ask(78);
+    const QByteArray clock = read.data;
     ASSERT_EQ(clock.size(), 6);
     const QDateTime unitTime(QDate(2000 + clock[5], clock[4], clock[3]), QTime(clock[2], clock[1], clock[0]));
     const qint64 drift = QDateTime(QDate(2027, 12, 31), QTime(23, 59, 58)).secsTo(unitTime);
-    EXPECT_GE(drift, 0);
-    EXPECT_LE(drift, 2);
+    EXPECT_EQ(drift, (read.dueUs / 1000 - set.dueUs / 1000) / 1000);
 
     // Sensor search: progress, then the list of the sensors found.
     sender.send(79);
@@ -289,22 +291,28 @@ protected:
         options.channels[7] = sim::ChannelMode::NotConnected;
         return options;
     }
-    ActiveUnit() : UnitFixture(active()) {}
+    ActiveUnit() : UnitFixture(active())
+    {
+        // The calendar option stamps each record with the unit's time of the round.
+        unit.model().memory()[layout::kCommonOffset] |= 0x04;
+    }
 };
 
 TEST_F(ActiveUnit, SendsARecordASecondPerEnabledChannel)
 {
     QList<int> channels;
-    QList<qint64> times;
+    QList<QTime> stamps;  // status records carry none
     for (int i = 0; i < 14; ++i) {
         const UnitFrame record = next(2500);
         ASSERT_EQ(record.code, 52);
         channels.append(record.data[2]);
-        times.append(record.atMs);
+        if (record.data.size() == 66)
+            stamps.append(QTime(record.data[62], record.data[61], record.data[60]));
+        EXPECT_GE(record.dueUs, (i < 7 ? 1 : 2) * 1'000'000) << "record " << i << " left before its round";
     }
     EXPECT_EQ(channels, (QList<int>{0, 1, 2, 3, 4, 5, 7, 0, 1, 2, 3, 4, 5, 7})) << "channel 7 silent, 8 its status";
-    EXPECT_GE(times[7] - times[0], 900) << "a second between rounds";
-    EXPECT_LE(times[7] - times[0], 1200);
+    // Rounds fall on the unit's whole seconds, a second apart; its clock started at 14:07:09.
+    EXPECT_EQ(stamps, QList<QTime>(6, QTime(14, 7, 10)) + QList<QTime>(6, QTime(14, 7, 11)));
 
     // Stopping measurement for all channels stops the records; records already on the line
     // arrive before the reply.

@@ -26,8 +26,15 @@ struct UnitFrame {
     std::uint8_t code = 0;
     QByteArray data;
     bool good = false;
-    // The unit's clock when the frame's last byte arrived.
-    qint64 atMs = 0;
+    // When the unit scheduled the frame's last byte to leave, in model microseconds.
+    qint64 dueUs = -1;
+};
+
+// One piece the unit put on the line.
+struct Delivery {
+    qsizetype size = 0;
+    // When the unit scheduled it to leave, in model microseconds.
+    qint64 dueUs = -1;
 };
 
 // The program's senders wired to a simulated unit in the same process; what the unit answers is
@@ -53,14 +60,15 @@ protected:
     {
         const QByteArray bytes = port.read();
         received += bytes;
-        deliveryTimes.append(unit.nowMs());
+        // The port hands each piece over as the unit emits it, so this is that piece's schedule.
+        deliveries.append({bytes.size(), unit.lastTransmitDueUs()});
         for (const char c : bytes) {
             if (c == 'Y' && !assembler.started())
                 ++bootloaderCalls;
             if (assembler.feed(std::uint8_t(c)) != FrameAssembler::Result::Complete)
                 continue;
             UnitFrame frame;
-            frame.atMs = unit.nowMs();
+            frame.dueUs = unit.lastTransmitDueUs();
             // A spoilt LRC still names its code: decoded here with the check left out.
             const QByteArray& chars = assembler.frame();
             QByteArray bytes;
@@ -123,7 +131,7 @@ protected:
     FrameAssembler assembler;
     std::deque<UnitFrame> frames;
     QByteArray received;
-    QList<qint64> deliveryTimes;
+    QList<Delivery> deliveries;
     int bootloaderCalls = 0;
 };
 
