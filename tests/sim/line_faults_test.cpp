@@ -57,7 +57,7 @@ TEST_F(LateLine, AnswersLate)
 {
     // The request reaches the unit between these two readings of its clock.
     const qint64 fromUs = unit.nowMs() * 1000;
-    sender.SendCommandNoData(50);
+    sender.send(50);
     const qint64 byUs = (unit.nowMs() + 1) * 1000;
     const UnitFrame reply = next();
     EXPECT_EQ(reply.code, 50);
@@ -124,7 +124,7 @@ TEST_F(PacedLine, PacedLineTakesAtLeastItsWireTime)
     const qint64 wireUs = 278 * 10 * 1'000'000LL / 9600;
     // The request starts onto the line between these two readings of the unit's clock.
     const qint64 fromUs = unit.nowMs() * 1000;
-    sender.SendCommandByte(87, 0);
+    sender.send(87, std::uint8_t(0));
     const qint64 byUs = (unit.nowMs() + 1) * 1000;
     const UnitFrame reply = next();
     EXPECT_EQ(reply.data.size(), 129);
