@@ -5,16 +5,16 @@
 // 2. The whole path in the main window (offscreen): system table with its font fitting, channel
 //    view and archive files, records of all eight channels.
 #include "app/app_services.h"
-#include "app/app_settings.h"
-#include "app/clock.h"
-#include "app/maindebugmega.h"
-#include "app/prompter.h"
+#include "app/main_window.h"
+#include "common/app_settings.h"
+#include "common/clock.h"
+#include "common/prompter.h"
 #include "link/com_port_link.h"
 #include "link/frame_codec.h"
 #include "link/receive_pipeline.h"
 #include "link/serial_port.h"
-#include "protocol/protocol_state.h"
 #include "protocol/reply_dispatcher.h"
+#include "session/unit_session.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -51,54 +51,40 @@ public:
     }
 };
 
-class Host : public ReceiveHost {
-public:
-    bool isBootloaderMode() const override { return false; }
-    void setBootloaderMode(bool) override {}
-    void startProgrammer() override {}
-    bool isAddressDetectionOn() const override { return true; }
-    void unitAddressDetected(int) override {}
-    void receiveIndicatorOn() override {}
-    void monitorByte(std::uint8_t) override {}
-    void monitorFrame(const QByteArray&) override {}
-};
-
 QByteArray recordFrame(int channel, int moisture)
 {
-    std::uint8_t data[60] = {};
+    QByteArray data(60, char(0));
     data[0] = std::uint8_t(channel + 1);
-    data[2] = std::uint8_t(channel);
-    data[12] = std::uint8_t(moisture >> 8);
-    data[13] = std::uint8_t(moisture);
-    data[22] = 0x21;
-    data[23] = 0x34;
-    data[41] = 0xCD;
-    data[43] = 0xC8;
-    data[44] = 0x0B;
-    data[45] = 0xB8;
-    data[50] = 0x03;
-    data[51] = 0xE8;
-    data[52] = 0x04;
-    data[53] = 0x63;
-    std::uint8_t frame[80];
-    return encodeFrame(frame, composeFrame(frame, sizeof frame, 1, 52, data, sizeof data));
+    data[2] = char(channel);
+    data[12] = char(moisture >> 8);
+    data[13] = char(moisture);
+    data[22] = char(0x21);
+    data[23] = char(0x34);
+    data[41] = char(0xCD);
+    data[43] = char(0xC8);
+    data[44] = char(0x0B);
+    data[45] = char(0xB8);
+    data[50] = char(0x03);
+    data[51] = char(0xE8);
+    data[52] = char(0x04);
+    data[53] = char(0x63);
+    return encodeFrame(1, 52, data);
 }
 
 void withoutWidgets(int frames)
 {
     QTemporaryDir dir;
     auto settings = AppSettings::openIniFile(dir.filePath(QStringLiteral("s.ini")));
-    ProtocolState state;
     NullPort port;
     NoPrompts prompter;
-    Host host;
-    ComPortLink link(port, *settings, prompter, [](const QString&) {});
-    link.setReaderRunning(true);
+    UnitSession session(port, *settings, prompter, QLatin1Char(','));
+    session.link().setReaderRunning(true);
     int handled = 0;
     int errors = 0;
-    ReplyDispatcher dispatcher(state, [&] { ++errors; });
-    dispatcher.setHandler(52, [&] { ++handled; });
-    ReceivePipeline pipeline(state, link, dispatcher, prompter, host);
+    QObject owner;
+    session.dispatcher().setHandler(52, &owner, [&](const Frame&) { ++handled; });
+    QObject::connect(&session.pipeline(), &ReceivePipeline::checksumFailed, [&] { ++errors; });
+    ReceivePipeline& pipeline = session.pipeline();
 
     QByteArray stream;
     for (int i = 0; i < 1000; ++i)
@@ -118,14 +104,14 @@ void wholePath(int records)
 {
     QTemporaryDir dir;
     auto settings = AppSettings::openIniFile(dir.filePath(QStringLiteral("s.ini")));
-    settings->WriteRegistryString(setting::DataPath, dir.filePath(QStringLiteral("archive")));
-    settings->WriteRegistryString(setting::AdrBO, QStringLiteral("1"));
+    settings->writeString(setting::DataPath, dir.filePath(QStringLiteral("archive")));
+    settings->writeString(setting::AdrBO, QStringLiteral("1"));
     NoPrompts prompter;
     NullPort port;
     SystemClock clock;
     AppServices services{*settings, prompter, port, clock, QLatin1Char(','), dir.path()};
-    TMainForm form(services);
-    form.CheckRSConnectOnStartProg->stop();
+    MainWindow form(services);
+    form.findChild<QTimer*>(QStringLiteral("CheckRSConnectOnStartProg"))->stop();
     form.resize(1280, 800);
     form.show();
     QElapsedTimer settle;
@@ -139,7 +125,7 @@ void wholePath(int records)
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < records; ++i) {
-        form.receivePipeline().receive(frames[i % frames.size()]);
+        form.session().pipeline().receive(frames[i % frames.size()]);
         if (i % 100 == 0)
             QCoreApplication::processEvents();
     }

@@ -4,11 +4,12 @@
 // 2. A whole-image read (command 87, chunk after chunk, each sent when the previous reply is in)
 //    through the program's senders, in-process or through a pseudo-terminal (--pty), unpaced and
 //    paced at --baud; the paced time is compared with the wire time of every character.
-#include "app/prompter.h"
+#include "common/prompter.h"
 #include "link/frame_assembler.h"
+#include "common/app_settings.h"
+#include "link/com_port_link.h"
 #include "link/frame_sender.h"
 #include "link/qt_serial_port.h"
-#include "protocol/protocol_state.h"
 #include "sim/simulated_serial_port.h"
 #include "sim/simulated_unit.h"
 #ifdef Q_OS_UNIX
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
@@ -26,14 +28,6 @@
 using namespace kv7m;
 
 namespace {
-
-class Host : public SenderHost {
-public:
-    QString currentAddressText() const override { return QStringLiteral("1"); }
-    bool isBootloaderMode() const override { return false; }
-    void leaveBootloaderMode() override {}
-    void transmitIndicatorOn() override {}
-};
 
 class NoPrompts : public Prompter {
 public:
@@ -62,10 +56,12 @@ void modelAlone()
 // Reads `chunks` chunks with command 87, one request per reply.
 double wholeRead(SerialPort& port, int chunks, int& charactersOnWire)
 {
-    ProtocolState state;
     NoPrompts prompter;
-    Host host;
-    FrameSender sender(state, port, prompter, host);
+    QTemporaryDir dir;
+    auto settings = AppSettings::openIniFile(dir.filePath(QStringLiteral("s.ini")));
+    ComPortLink link(port, *settings, prompter);
+    FrameSender sender(link, prompter);
+    sender.setUnitAddressText(QStringLiteral("1"));
     FrameAssembler assembler;
     QEventLoop loop;
     int next = 0;
@@ -81,13 +77,13 @@ double wholeRead(SerialPort& port, int chunks, int& charactersOnWire)
                 return;
             }
             charactersOnWire += 11;
-            sender.SendCommandByte(87, std::uint8_t(next));
+            sender.send(87, std::uint8_t(next));
         }
     });
     QElapsedTimer timer;
     timer.start();
     charactersOnWire += 11;
-    sender.SendCommandByte(87, 0);
+    sender.send(87, std::uint8_t(0));
     loop.exec();
     return timer.nsecsElapsed() / 1e9;
 }

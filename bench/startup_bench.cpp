@@ -2,11 +2,11 @@
 // empty settings store and no serial port. Prints the in-process figure; time the whole process
 // from outside as well (see bench/README.md).
 #include "app/app_services.h"
-#include "app/app_settings.h"
-#include "app/clock.h"
+#include "common/app_settings.h"
+#include "common/clock.h"
 #include "app/locale_settings.h"
-#include "app/maindebugmega.h"
-#include "app/prompter.h"
+#include "app/main_window.h"
+#include "common/prompter.h"
 #include "link/qt_serial_port.h"
 
 #include <QApplication>
@@ -41,7 +41,7 @@ int main(int argc, char* argv[])
     kv7m::QtSerialPort port;
     kv7m::SystemClock clock;
     kv7m::AppServices services{*settings, prompter, port, clock, kv7m::systemDecimalSeparator(), dir.path()};
-    kv7m::TMainForm form(services);
+    kv7m::MainWindow form(services);
     const qint64 created = sinceMain.nsecsElapsed();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form, 10000)) {

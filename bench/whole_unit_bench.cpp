@@ -4,10 +4,10 @@
 // Prints round trips per second, the program's own turnaround per chunk (from the reply's bytes
 // arriving to the next request written) and, paced, the time against the wire time.
 #include "app/app_services.h"
-#include "app/app_settings.h"
-#include "app/clock.h"
-#include "app/maindebugmega.h"
-#include "app/prompter.h"
+#include "common/app_settings.h"
+#include "common/clock.h"
+#include "app/main_window.h"
+#include "common/prompter.h"
 #include "link/qt_serial_port.h"
 #include "settings/whole_unit_transfer.h"
 #include "sim/pty_line_posix.h"
@@ -89,17 +89,17 @@ void run(int baud)
 
     QTemporaryDir dir;
     auto settings = AppSettings::openIniFile(dir.filePath(QStringLiteral("s.ini")));
-    settings->WriteRegistryString(setting::CurrCOMM, line.devicePath());
-    settings->WriteRegistryString(setting::BaudRate, QString::number(baud > 0 ? baud : 115200));
-    settings->WriteRegistryString(setting::AdrBO, QStringLiteral("1"));
-    settings->WriteRegistryString(setting::SettingsPath, dir.filePath(QStringLiteral("settings")));
-    settings->WriteRegistryString(setting::DataPath, dir.filePath(QStringLiteral("data")));
+    settings->writeString(setting::CurrCOMM, line.devicePath());
+    settings->writeString(setting::BaudRate, QString::number(baud > 0 ? baud : 115200));
+    settings->writeString(setting::AdrBO, QStringLiteral("1"));
+    settings->writeString(setting::SettingsPath, dir.filePath(QStringLiteral("settings")));
+    settings->writeString(setting::DataPath, dir.filePath(QStringLiteral("data")));
     YesPrompter prompter;
     TimedPort port;
     SystemClock clock;
     AppServices services{*settings, prompter, port, clock, QLatin1Char(','), dir.path()};
-    TMainForm form(services);
-    form.CheckRSConnectOnStartProg->stop();
+    MainWindow form(services);
+    form.findChild<QTimer*>(QStringLiteral("CheckRSConnectOnStartProg"))->stop();
     form.checkPortOnStart();
 
     QEventLoop loop;
@@ -110,7 +110,7 @@ void run(int baud)
         QTimer::singleShot(0, &loop, &QEventLoop::quit);
     };
     timer.start();
-    form.mmReadAllSettings->trigger();
+    form.findChild<QAction*>(QStringLiteral("mmReadAllSettings"))->trigger();
     loop.exec();
     const double seconds = endNs / 1e9;
 
