@@ -4,10 +4,10 @@
 // 2. A whole-image read (command 87, chunk after chunk, each sent when the previous reply is in)
 //    through the program's senders, in-process or through a pseudo-terminal (--pty), unpaced and
 //    paced at --baud; the paced time is compared with the wire time of every character.
-#include "common/prompter.h"
-#include "link/frame_assembler.h"
 #include "common/app_settings.h"
+#include "common/prompter.h"
 #include "link/com_port_link.h"
+#include "link/frame_assembler.h"
 #include "link/frame_sender.h"
 #include "link/qt_serial_port.h"
 #include "sim/simulated_serial_port.h"

@@ -2,10 +2,10 @@
 // empty settings store and no serial port. Prints the in-process figure; time the whole process
 // from outside as well (see bench/README.md).
 #include "app/app_services.h"
-#include "common/app_settings.h"
-#include "common/clock.h"
 #include "app/locale_settings.h"
 #include "app/main_window.h"
+#include "common/app_settings.h"
+#include "common/clock.h"
 #include "common/prompter.h"
 #include "link/qt_serial_port.h"
 

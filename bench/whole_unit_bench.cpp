@@ -4,9 +4,9 @@
 // Prints round trips per second, the program's own turnaround per chunk (from the reply's bytes
 // arriving to the next request written) and, paced, the time against the wire time.
 #include "app/app_services.h"
+#include "app/main_window.h"
 #include "common/app_settings.h"
 #include "common/clock.h"
-#include "app/main_window.h"
 #include "common/prompter.h"
 #include "link/qt_serial_port.h"
 #include "settings/whole_unit_transfer.h"

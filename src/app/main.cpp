@@ -1,9 +1,9 @@
 #include "app/app_services.h"
-#include "common/app_settings.h"
-#include "common/clock.h"
 #include "app/locale_settings.h"
 #include "app/main_window.h"
 #include "app/message_box_prompter.h"
+#include "common/app_settings.h"
+#include "common/clock.h"
 #include "link/qt_serial_port.h"
 
 #include <QApplication>

@@ -9,11 +9,11 @@ namespace kv7m {
 // items of operations not built yet are there, disabled.
 struct MainMenu {
     // "Система"
-    QAction* lineMonitor;      // MMRSMonitor
-    QAction* activeMode;       // MMBOActive
-    QAction* queryMode;        // MMQerryReg
-    QAction* addressDetection; // MMAutoDefineAdrBO
-    QAction* exit;             // MMExit
+    QAction* lineMonitor;       // MMRSMonitor
+    QAction* activeMode;        // MMBOActive
+    QAction* queryMode;         // MMQerryReg
+    QAction* addressDetection;  // MMAutoDefineAdrBO
+    QAction* exit;              // MMExit
     // "Настройка"
     QAction* portSettings;     // MMTerminal
     QAction* commonConstants;  // MMConnstBO
@@ -22,8 +22,8 @@ struct MainMenu {
     QAction* writeAll;         // mmWriteAllSettings
     QAction* verifyAll;        // mmSignaturesAllSettings
     // "Команды"
-    QAction* exitBootloader;   // MMExitBootLoader
-    QAction* bootloader;       // MMBootLoader
+    QAction* exitBootloader;  // MMExitBootLoader
+    QAction* bootloader;      // MMBootLoader
 };
 
 MainMenu buildMainMenu(QMenuBar* bar);

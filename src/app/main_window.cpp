@@ -63,8 +63,8 @@ QString mainWindowCaption()
 MainWindow::MainWindow(AppServices& services, QWidget* parent)
     : QMainWindow(parent),
       m_services(services),
-      m_session(std::make_unique<UnitSession>(services.port, services.settings, services.prompter,
-                                              services.decimalSeparator))
+      m_session(
+          std::make_unique<UnitSession>(services.port, services.settings, services.prompter, services.decimalSeparator))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(mainWindowCaption());

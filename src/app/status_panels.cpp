@@ -15,8 +15,8 @@ struct PanelSpec {
     int width;
     const char* fixedText;
 };
-constexpr PanelSpec kSpecs[StatusPanels::kPanelCount] = {{300, ""}, {65, "Терминал"}, {50, ""}, {60, "Адрес БО"},
-                                                         {50, ""},  {20, "RX"},       {20, ""}, {20, "TX"},
+constexpr PanelSpec kSpecs[StatusPanels::kPanelCount] = {{300, ""}, {65, "Терминал"},   {50, ""}, {60, "Адрес БО"},
+                                                         {50, ""},  {20, "RX"},         {20, ""}, {20, "TX"},
                                                          {20, ""},  {75, "Ошибка CRC"}, {21, ""}, {50, ""}};
 
 // One tick switches an indicator off again.

@@ -48,9 +48,9 @@ PortDialog::PortDialog(ComPortLink& link, AppSettings& settings, Prompter& promp
 
     m_baudBox = new QComboBox(this);
     m_baudBox->setObjectName(QStringLiteral("cbBaudRate"));
-    m_baudBox->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
-                          QStringLiteral("9600"), QStringLiteral("19200"), QStringLiteral("38400"),
-                          QStringLiteral("57600"), QStringLiteral("115200")});
+    m_baudBox->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"),
+                         QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
+                         QStringLiteral("115200")});
     m_baudBox->setCurrentText(QStringLiteral("19200"));
 
     m_staleRowTimeOutBox = new QLineEdit(QStringLiteral("60"), this);
@@ -68,7 +68,8 @@ PortDialog::PortDialog(ComPortLink& link, AppSettings& settings, Prompter& promp
     grid->addWidget(m_portDescription, 1, 1, 1, 2);
     grid->addWidget(captionLabel(QStringLiteral("Скорость"), m_baudBox, this), 2, 0);
     grid->addWidget(m_baudBox, 2, 1, 1, 2);
-    grid->addWidget(captionLabel(QStringLiteral("Таймаут ожидания данных по каналам"), m_staleRowTimeOutBox, this), 3, 0);
+    grid->addWidget(captionLabel(QStringLiteral("Таймаут ожидания данных по каналам"), m_staleRowTimeOutBox, this), 3,
+                    0);
     grid->addWidget(m_staleRowTimeOutBox, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("сек"), this), 3, 2);
     grid->addWidget(captionLabel(QStringLiteral("Таймаут ожидания ответа на CMD"), m_replyTimeOutBox, this), 4, 0);

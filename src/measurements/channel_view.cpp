@@ -23,8 +23,7 @@ void ChannelView::resetView(int channelIndex)
 void ChannelView::loadArchive(int channelIndex)
 {
     const QDate today = m_clock.now().date();
-    const QString path =
-        archiveFilePath(m_dataPath, channelIndex + 1, today.year() - 2000, today.month(), today.day());
+    const QString path = archiveFilePath(m_dataPath, channelIndex + 1, today.year() - 2000, today.month(), today.day());
     const std::optional<QList<QStringList>> rows = MeasurementArchive::readArchiveFile(path);
     if (!rows || rows->isEmpty())
         return;

@@ -64,8 +64,8 @@ QString archiveFilePath(const QString& dataPath, int channelNumber, int yearByte
 
 MeasurementArchive::MeasurementArchive(Prompter& prompter) : m_prompter(prompter) {}
 
-bool MeasurementArchive::appendRecord(const QString& dataPath, int channelIndex, int day, int month,
-                                             int yearByte, const QStringList& headings, QStringList& cells)
+bool MeasurementArchive::appendRecord(const QString& dataPath, int channelIndex, int day, int month, int yearByte,
+                                      const QStringList& headings, QStringList& cells)
 {
     // The dashes belong to the displayed row whether or not the disk takes the line.
     for (QString& cell : cells) {

@@ -29,7 +29,7 @@ public:
     // the heading line of the 11 `headings`. Every failure is reported; returns true when the
     // line is in the file.
     bool appendRecord(const QString& dataPath, int channelIndex, int day, int month, int yearByte,
-                             const QStringList& headings, QStringList& cells);
+                      const QStringList& headings, QStringList& cells);
 
     // The record lines of a day file, each as its cells (the heading line is skipped). Nothing
     // when the file cannot be read.

@@ -9,7 +9,11 @@
 namespace kv7m {
 
 QueryMode::QueryMode(FrameSender& sender, CellGrid& systemTable, QObject* parent)
-    : QObject(parent), m_sender(sender), m_grid(systemTable), m_queryTimer(new QTimer(this)), m_requestTimer(new QTimer(this))
+    : QObject(parent),
+      m_sender(sender),
+      m_grid(systemTable),
+      m_queryTimer(new QTimer(this)),
+      m_requestTimer(new QTimer(this))
 {
     m_queryTimer->setObjectName(QStringLiteral("QerryTimer"));
     m_queryTimer->setInterval(1000);

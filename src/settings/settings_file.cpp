@@ -72,8 +72,7 @@ bool SettingsFile::readBlock(int unitAddress, std::size_t offset, std::uint8_t* 
     return file.read(reinterpret_cast<char*>(buffer), qint64(length)) == qint64(length);
 }
 
-bool SettingsFile::writeBlock(int unitAddress, std::size_t offset, const std::uint8_t* buffer,
-                                      std::size_t length)
+bool SettingsFile::writeBlock(int unitAddress, std::size_t offset, const std::uint8_t* buffer, std::size_t length)
 {
     if (!ensureFolder())
         return false;

@@ -119,8 +119,8 @@ void WholeUnitTransfer::expectChunk(int index)
             m_replyTimeOutMs);
     } else {
         m_wait->expect(
-            command::WriteImageChunk, [index](const Frame& frame) { return frame.hasData(1) && frame.byte(0) == index; },
-            m_replyTimeOutMs);
+            command::WriteImageChunk,
+            [index](const Frame& frame) { return frame.hasData(1) && frame.byte(0) == index; }, m_replyTimeOutMs);
     }
 }
 

@@ -33,8 +33,8 @@ public:
     static constexpr int kDefaultReplyTimeOutMs = 5000;
 
     // Registers the handler of reply 88, which compares whenever a signature comes.
-    WholeUnitTransfer(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter,
-                      SettingsFile& settingsFile, ProgressDisplay& progress, QObject* parent = nullptr);
+    WholeUnitTransfer(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter, SettingsFile& settingsFile,
+                      ProgressDisplay& progress, QObject* parent = nullptr);
     ~WholeUnitTransfer() override;
 
     // Menu "Прочитать все настройки", "Записать все настройки", "Сигнатура всех настроек ТВМ".

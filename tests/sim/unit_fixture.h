@@ -42,7 +42,10 @@ struct Delivery {
 class UnitFixture : public ::testing::Test {
 protected:
     explicit UnitFixture(sim::UnitOptions options = {}, sim::LineFaults faults = {})
-        : unit(withFixedStart(options), faults), port(unit), link(port, *store.settings, prompter), sender(link, prompter)
+        : unit(withFixedStart(options), faults),
+          port(unit),
+          link(port, *store.settings, prompter),
+          sender(link, prompter)
     {
         port.open(QStringLiteral("SIM"), QStringLiteral("19200"));
         sender.setUnitAddressText(QString::number(unit.model().address()));
