@@ -25,7 +25,7 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray bytesOf(const SettingsImage& image)
+QByteArray imageBytes(const SettingsImage& image)
 {
     return QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
 }
@@ -90,7 +90,7 @@ TEST_F(WholeUnit, ReadAllCopiesTheUnitMemoryIntoItsFile)
     EXPECT_EQ(progressBar()->maximum(), 220);
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_EQ(prompter.prompts[1].text, QStringLiteral("Настройки считаны и сохранены в файл."));
-    EXPECT_EQ(fileBytes(file()), bytesOf(unit.model().memory()));
+    EXPECT_EQ(fileBytes(file()), imageBytes(unit.model().memory()));
     EXPECT_FALSE(progressWindow()->isVisible());
     EXPECT_EQ(progressBar()->value(), 220);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
@@ -109,14 +109,14 @@ TEST_F(WholeUnit, WriteAllCopiesTheFileIntoTheUnitAndVerifyAgrees)
     EXPECT_EQ(progressWindow()->windowTitle(), QStringLiteral("Запись всех настроек в ТВМ"));
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_EQ(prompter.prompts[1].text, QStringLiteral("Все настройки записаны в ТВМ."));
-    EXPECT_EQ(bytesOf(unit.model().memory()), bytesOf(image));
+    EXPECT_EQ(imageBytes(unit.model().memory()), imageBytes(image));
     EXPECT_EQ(progressBar()->value(), 220);
     // 221 frames: index 0..219 with the image's chunks, then 220 with 128 bytes of 0xFF.
     const QList<QByteArray> chunks = requestData(86);
     ASSERT_EQ(chunks.size(), 221);
     for (int n = 0; n < 221; ++n)
         ASSERT_EQ(std::uint8_t(chunks[n][0]), n);
-    EXPECT_EQ(chunks[219].mid(1), bytesOf(image).mid(219 * 128));
+    EXPECT_EQ(chunks[219].mid(1), imageBytes(image).mid(219 * 128));
     EXPECT_EQ(chunks[220].mid(1), QByteArray(128, char(0xFF)));
 
     menuItem("mmSignaturesAllSettings")->trigger();
@@ -139,7 +139,7 @@ TEST_F(WholeUnit, VerifyWithoutAFileCreatesTheDefaultFileFirst)
     menuItem("mmSignaturesAllSettings")->trigger();
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_TRUE(prompter.prompts[0].text.startsWith(QStringLiteral("Файл с настройками ")));
-    EXPECT_EQ(fileBytes(file()), bytesOf(defaultSettingsImage()));
+    EXPECT_EQ(fileBytes(file()), imageBytes(defaultSettingsImage()));
     // A factory-fresh unit holds the default image too.
     EXPECT_EQ(prompter.prompts[1].text, QStringLiteral("Сигнатура совпадает"));
 }
@@ -193,7 +193,7 @@ TEST_F(SilentUnit, ReadThatStopsGettingRepliesEndsAndLeavesTheFile)
     EXPECT_FALSE(progressWindow()->isVisible());
     EXPECT_FALSE(transfer().isRunning());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(fileBytes(file()), bytesOf(before)) << "an interrupted read leaves the file as it was";
+    EXPECT_EQ(fileBytes(file()), imageBytes(before)) << "an interrupted read leaves the file as it was";
     EXPECT_EQ(transfer().chunkIndex(), 10);
 
     // Late replies after the end start nothing: no request, no message, the file unchanged.
@@ -208,7 +208,7 @@ TEST_F(SilentUnit, ReadThatStopsGettingRepliesEndsAndLeavesTheFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.count() >= 2; }, 2000));
     EXPECT_EQ(requests.size(), sent);
     EXPECT_EQ(prompter.prompts.size(), 2);
-    EXPECT_EQ(fileBytes(file()), bytesOf(before));
+    EXPECT_EQ(fileBytes(file()), imageBytes(before));
 }
 
 TEST_F(WholeUnit, ReplyForAnotherChunkIsNotTaken)
@@ -222,7 +222,7 @@ TEST_F(WholeUnit, ReplyForAnotherChunkIsNotTaken)
     unit.sendFrame(unit.model().frame(87, stray));
     ASSERT_TRUE(waitForPrompt(2));
     EXPECT_EQ(prompter.prompts[1].text, QStringLiteral("Настройки считаны и сохранены в файл."));
-    EXPECT_EQ(fileBytes(file()), bytesOf(unit.model().memory())) << "every chunk as the unit holds it";
+    EXPECT_EQ(fileBytes(file()), imageBytes(unit.model().memory())) << "every chunk as the unit holds it";
 }
 
 // The main window over a port in memory: every reply is injected, chunk by chunk.

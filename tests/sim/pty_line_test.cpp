@@ -1,11 +1,20 @@
 // Through a real pseudo-terminal and Qt Serial Port, as the program and kv7m-unit-sim meet.
+#include "app/app_services.h"
+#include "app/main_window.h"
+#include "common/app_settings.h"
 #include "link/qt_serial_port.h"
 #include "sim/pty_line_posix.h"
 #include "sim/simulated_unit.h"
+#include "support/fixed_clock.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_settings.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,4 +47,65 @@ TEST(PtyLine, ProgramPortTalksToTheUnitThroughAPseudoTerminal)
     port.close();
     line.close();
     EXPECT_FALSE(QFileInfo::exists(link)) << "the link goes with the line";
+}
+
+namespace {
+
+// Record lines in every archive file under `folder`.
+int archivedLines(const QString& folder)
+{
+    int lines = 0;
+    QDirIterator files(folder, {QStringLiteral("*.mes")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            lines += int(file.readAll().count("\r\n")) - 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(PtyLine, MessageBoxOfOneReplyDoesNotStopTheRecords)
+{
+    sim::UnitOptions options;
+    options.activeMode = true;
+    sim::SimulatedUnit unit(options);
+    sim::PtyLine line;
+    QString error;
+    ASSERT_TRUE(line.open(&error)) << error.toStdString();
+    QObject::connect(&line, &sim::PtyLine::received, &unit, &sim::SimulatedUnit::receiveFromLine);
+    QObject::connect(&unit, &sim::SimulatedUnit::transmit, &line, &sim::PtyLine::write);
+
+    test::TempSettings store;
+    const QString archive = store.dir.filePath(QStringLiteral("archive"));
+    store.settings->writeString(setting::CurrCOMM, line.devicePath());
+    store.settings->writeString(setting::AdrBO, QStringLiteral("1"));
+    store.settings->writeString(setting::DataPath, archive);
+    store.settings->writeString(setting::SettingsPath, store.dir.filePath(QStringLiteral("settings")));
+    test::ScriptedPrompter prompter;
+    test::FixedClock clock;
+    QtSerialPort port;
+    AppServices services{*store.settings, prompter, port, clock, QLatin1Char(','), store.dir.path()};
+    MainWindow window(services);
+    window.findChild<QTimer*>(QStringLiteral("CheckRSConnectOnStartProg"))->stop();
+    window.findChild<QTimer*>(QStringLiteral("RestoreTimer"))->stop();
+    window.checkPortOnStart();
+    ASSERT_TRUE(port.isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return archivedLines(archive) >= 1; }, 10000));
+
+    // The port does not signal again while its own signal runs: a box inside it would stop the line.
+    int archivedWhileOpen = -1;
+    prompter.whileOpen = [&](const Prompt& prompt) {
+        if (prompt.text != QStringLiteral("Команда выполнена"))
+            return;
+        const int before = archivedLines(archive);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return archivedLines(archive) >= before + 8; }, 10000));
+        archivedWhileOpen = archivedLines(archive) - before;
+    };
+    unit.sendFrame(unit.model().commandDoneFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.prompts.isEmpty(); }, 10000));
+    EXPECT_GE(archivedWhileOpen, 8);
+    port.close();
+    line.close();
 }
