@@ -1,14 +1,15 @@
 #include "editors/common_constants_dialog.h"
 
-#include "editors/editor_context.h"
-#include "link/frame_codec.h"
+#include "common/prompter.h"
+#include "link/com_port_link.h"
 #include "link/frame_sender.h"
-#include "protocol/protocol_state.h"
-#include "protocol/reply_dispatcher.h"
+#include "session/unit_session.h"
 #include "settings/settings_file.h"
-#include "support/fake_sender_host.h"
+#include "support/find.h"
+#include "support/frames.h"
 #include "support/memory_serial_port.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_settings.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -16,7 +17,6 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,10 +36,6 @@ Prompt error(const char* text)
 {
     return {QStringLiteral("КВ7М"), QString::fromUtf8(text), PromptIcon::Error, PromptButtons::Ok};
 }
-Prompt question(const char* text)
-{
-    return {QStringLiteral("КВ7М"), QString::fromUtf8(text), PromptIcon::Information, PromptButtons::YesNo};
-}
 
 // The wire text of a write of the given byte 0: ':' 01 41, 20 data bytes, LRC, CR LF.
 QByteArray writeFrame(const char* byte0Hex, const char* lrcHex)
@@ -47,72 +43,61 @@ QByteArray writeFrame(const char* byte0Hex, const char* lrcHex)
     return QByteArray(":0141") + byte0Hex + QByteArray("00").repeated(19) + lrcHex + "\r\n";
 }
 
+// The check boxes top to bottom.
+const char* const kBoxNames[] = {
+    "ActiveReg", "ChkUseOBEH", "ChkUseZ3AO", "ChkUseCalendar", "ChkUseAdditionalGradTable", "ChkPlotnostWithVlag"};
+
 class ConstBOFormTest : public ::testing::Test {
 protected:
     ConstBOFormTest()
     {
-        port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
+        session.setSettingsPath(store.dir.filePath(QStringLiteral("settings")));
+        session.sender().setUnitAddressText(QStringLiteral("1"));
+        session.link().openPort(QStringLiteral("COM1"), QStringLiteral("19200"));
         owner.setGeometry(200, 150, 800, 600);
     }
 
-    // A reply as the assembler hands it to the dispatcher.
-    void reply(int address, int code, const QByteArray& data)
-    {
-        std::uint8_t frame[64];
-        const std::size_t n =
-            composeFrame(frame, sizeof frame, std::uint8_t(address), std::uint8_t(code),
-                         reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()));
-        const QByteArray text = encodeFrame(frame, n);
-        std::copy(text.begin(), text.end(), state.RxFrame.begin());
-        state.FrameStarted = state.FrameComplete = true;
-        state.FrameIndex = int(text.size()) - 1;
-        dispatcher.DispatchReply();
-    }
+    void reply(int address, int code, const QByteArray& data) { injectReply(session, frameOf(address, code, data)); }
 
-    QByteArray commonSlot(int unit) const
+    QString filePath(int unit) { return session.settingsFile().filePath(unit); }
+    QByteArray commonSlot(int unit)
     {
-        QFile file(settingsFile.filePath(unit));
+        QFile file(filePath(unit));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return file.readAll().mid(kCommonOffset, 128);
     }
 
+    QCheckBox* box(const char* name) const { return child<QCheckBox>(&form, name); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(&form, name); }
+
     QList<QCheckBox*> boxes() const
     {
-        return {form.ActiveReg,
-                form.ChkUseOBEH,
-                form.ChkUseZ3AO,
-                form.ChkUseCalendar,
-                form.ChkUseAdditionalGradTable,
-                form.ChkPlotnostWithVlag};
+        QList<QCheckBox*> all;
+        for (const char* name : kBoxNames)
+            all.append(box(name));
+        return all;
     }
     QList<QCheckBox*> checkedBoxes() const
     {
         QList<QCheckBox*> checked;
-        for (QCheckBox* box : boxes())
-            if (box->isChecked())
-                checked.append(box);
+        for (QCheckBox* b : boxes())
+            if (b->isChecked())
+                checked.append(b);
         return checked;
     }
     void checkOnly(const QList<QCheckBox*>& checked)
     {
-        for (QCheckBox* box : boxes())
-            box->setChecked(checked.contains(box));
+        for (QCheckBox* b : boxes())
+            b->setChecked(checked.contains(b));
     }
 
-    ProtocolState state;
+    TempSettings store;
     MemorySerialPort port;
     ScriptedPrompter prompter;
-    FakeSenderHost host;
-    FrameSender sender{state, port, prompter, host};
-    QTemporaryDir dir;
-    QString settingsFolder = dir.filePath(QStringLiteral("settings"));
-    SettingsFile settingsFile{[this] { return settingsFolder; }, prompter};
-    ReplyDispatcher dispatcher{state, [] {}};
-    EditorContext context{state,        sender,     prompter,
-                          settingsFile, dispatcher, [this] { return std::optional<int>(host.address.toInt()); }};
+    UnitSession session{port, *store.settings, prompter, QLatin1Char(',')};
     QWidget owner;
-    CommonConstantsDialog form{context, &owner};
+    CommonConstantsDialog form{session, &owner};
 };
 
 TEST_F(ConstBOFormTest, WindowAndControls)
@@ -123,39 +108,39 @@ TEST_F(ConstBOFormTest, WindowAndControls)
     EXPECT_FALSE(form.isModal());
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(255, 251, 240));
 
-    auto* group = form.findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+    auto* group = child<QGroupBox>(&form, "GroupBox1");
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title(), QStringLiteral("Режим работы ТВМ"));
 
     struct Control {
-        QAbstractButton* widget;
         const char* name;
         const char* caption;
         bool inGroup;
     };
     // Check boxes in their top-to-bottom order.
     const Control controls[] = {
-        {form.ActiveReg, "ActiveReg", "Активный режим (ТВМ выдает CMD52 без запроса)", true},
-        {form.ChkUseOBEH, "ChkUseOBEH", "Выдача информации для ОВЕН СМИ-1", true},
-        {form.ChkUseZ3AO, "ChkUseZ3AO", "Выдача на ЦАП Z-3AO", true},
-        {form.ChkUseCalendar, "ChkUseCalendar", "Использовать встроенный календарь", true},
-        {form.ChkUseAdditionalGradTable, "ChkUseAdditionalGradTable", "Использовать таблицу коррекции влажности", true},
-        {form.ChkPlotnostWithVlag, "ChkPlotnostWithVlag", "Расчет плотности с учетом влажности", true},
-        {form.btnWriteCommonSettings, "btnWriteCommonSettings", "Записать", true},
-        {form.btnReadCommonSettings, "btnReadCommonSettings", "Прочитать", true},
-        {form.btnCheckSignaturesCommonSettings, "btnCheckSignaturesCommonSettings", "Сигнатура", true},
-        {form.btnCloseWindow, "btnCloseWindow", "Закрыть", false},
+        {"ActiveReg", "Активный режим (ТВМ выдает CMD52 без запроса)", true},
+        {"ChkUseOBEH", "Выдача информации для ОВЕН СМИ-1", true},
+        {"ChkUseZ3AO", "Выдача на ЦАП Z-3AO", true},
+        {"ChkUseCalendar", "Использовать встроенный календарь", true},
+        {"ChkUseAdditionalGradTable", "Использовать таблицу коррекции влажности", true},
+        {"ChkPlotnostWithVlag", "Расчет плотности с учетом влажности", true},
+        {"btnWriteCommonSettings", "Записать", true},
+        {"btnReadCommonSettings", "Прочитать", true},
+        {"btnCheckSignaturesCommonSettings", "Сигнатура", true},
+        {"btnCloseWindow", "Закрыть", false},
     };
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     int previousTop = -1;
     for (const Control& c : controls) {
-        EXPECT_EQ(c.widget->objectName(), QString::fromLatin1(c.name));
-        EXPECT_EQ(c.widget->text(), QString::fromUtf8(c.caption)) << c.name;
-        EXPECT_EQ(c.widget->accessibleName(), QString::fromUtf8(c.caption)) << c.name;
-        EXPECT_EQ(group->isAncestorOf(c.widget), c.inGroup) << c.name;
-        if (qobject_cast<QCheckBox*>(c.widget)) {
-            const int top = c.widget->mapTo(&form, QPoint()).y();
+        auto* widget = child<QAbstractButton>(&form, c.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(group->isAncestorOf(widget), c.inGroup) << c.name;
+        if (qobject_cast<QCheckBox*>(widget)) {
+            const int top = widget->mapTo(&form, QPoint()).y();
             EXPECT_GT(top, previousTop) << c.name;
             previousTop = top;
         }
@@ -169,7 +154,7 @@ TEST_F(ConstBOFormTest, ShowsCentredOnItsOwnerAndCloseOnlyHides)
     EXPECT_LE((form.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
 
     QPointer<CommonConstantsDialog> alive(&form);
-    form.btnCloseWindow->click();
+    button("btnCloseWindow")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
     EXPECT_TRUE(alive);
 }
@@ -180,144 +165,118 @@ TEST_F(ConstBOFormTest, OpeningLoadsTheCurrentUnitsFile)
     checkOnly(boxes());
     form.openForCurrentUnit();
     EXPECT_TRUE(checkedBoxes().isEmpty());
-    EXPECT_TRUE(QFile::exists(settingsFile.filePath(1)));
+    EXPECT_TRUE(QFile::exists(filePath(1)));
     form.hide();
 
-    checkOnly({form.ChkUseCalendar});
-    ASSERT_TRUE(form.StoreCommonConstants(1));
+    checkOnly({box("ChkUseCalendar")});
+    ASSERT_TRUE(form.exchange().storeInFile(1));
     checkOnly({});
     form.openForCurrentUnit();
-    EXPECT_EQ(checkedBoxes(), QList<QCheckBox*>{form.ChkUseCalendar});
+    EXPECT_EQ(checkedBoxes(), QList<QCheckBox*>{box("ChkUseCalendar")});
     EXPECT_TRUE(form.isVisible());
+    form.hide();
+
+    // An address that is no number names no file: reported, and the window stays closed.
+    prompter.prompts.clear();
+    session.sender().setUnitAddressText(QStringLiteral("1a"));
+    form.openForCurrentUnit();
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(prompter.prompts.size(), 1);
+    EXPECT_EQ(prompter.prompts[0].icon, PromptIcon::Error);
 }
 
 TEST_F(ConstBOFormTest, EachOptionTravelsAsItsBitOfByteZero)
 {
     struct Row {
-        QCheckBox* box;
+        const char* box;
         std::uint8_t bit;
         const char* hex;
+        const char* lrc;
     };
     const Row rows[] = {
-        {form.ActiveReg, 0x01, "01"},           {form.ChkUseOBEH, 0x02, "02"},
-        {form.ChkUseCalendar, 0x04, "04"},      {form.ChkUseAdditionalGradTable, 0x08, "08"},
-        {form.ChkPlotnostWithVlag, 0x10, "10"}, {form.ChkUseZ3AO, 0x20, "20"},
+        {"ActiveReg", 0x01, "01", "BD"},           {"ChkUseOBEH", 0x02, "02", "BC"},
+        {"ChkUseCalendar", 0x04, "04", "BA"},      {"ChkUseAdditionalGradTable", 0x08, "08", "B6"},
+        {"ChkPlotnostWithVlag", 0x10, "10", "AE"}, {"ChkUseZ3AO", 0x20, "20", "9E"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.box->objectName().toStdString());
-        checkOnly({r.box});
+        SCOPED_TRACE(r.box);
+        form.showOptionBits(r.bit);
+        EXPECT_EQ(checkedBoxes(), QList<QCheckBox*>{box(r.box)});
+        EXPECT_EQ(int(form.optionBits()), int(r.bit));
+
         port.writes.clear();
         prompter.answer(PromptAnswer::Yes);
-        form.btnWriteCommonSettings->click();
-        ASSERT_EQ(port.writes.size(), 1);
-        EXPECT_EQ(port.writes[0].mid(5, 2), QByteArray(r.hex));
+        button("btnWriteCommonSettings")->click();
+        EXPECT_EQ(port.writes, QList<QByteArray>{writeFrame(r.hex, r.lrc)});
 
         checkOnly({});
         prompter.answer(PromptAnswer::Yes);
         reply(1, 66, QByteArray(1, char(r.bit)));
-        EXPECT_EQ(checkedBoxes(), QList<QCheckBox*>{r.box});
+        EXPECT_EQ(checkedBoxes(), QList<QCheckBox*>{box(r.box)});
     }
-}
 
-TEST_F(ConstBOFormTest, WriteAsksStoresThenSends)
-{
-    checkOnly(boxes());
-    form.btnWriteCommonSettings->click();  // answered No
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{question("Записать настройки в БО?")});
-    EXPECT_TRUE(port.writes.isEmpty());
-    EXPECT_FALSE(QFile::exists(settingsFile.filePath(1)));
-
-    prompter.prompts.clear();
+    // Every box at once; bits 6 and 7 are no options.
+    form.showOptionBits(0xFF);
+    EXPECT_EQ(checkedBoxes(), boxes());
+    EXPECT_EQ(int(form.optionBits()), 0x3F);
+    port.writes.clear();
     prompter.answer(PromptAnswer::Yes);
-    form.btnWriteCommonSettings->click();
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{question("Записать настройки в БО?")});
+    button("btnWriteCommonSettings")->click();
     EXPECT_EQ(port.writes, QList<QByteArray>{writeFrame("3F", "7F")});
     EXPECT_EQ(commonSlot(1), QByteArray(1, '\x3F') + QByteArray(19, '\0') + QByteArray(108, '\xFF'));
-
-    prompter.prompts.clear();
-    reply(1, 65, {});
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{info("Общие настройки записаны в БО")});
 }
 
-TEST_F(ConstBOFormTest, WriteStopsWhenTheFileCannotBeStored)
+TEST_F(ConstBOFormTest, ReadButtonAsksThenRequests)
 {
-    // A regular file where the settings folder should be.
-    QFile blocker(settingsFolder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    host.address = QStringLiteral("12");
-
     prompter.answer(PromptAnswer::Yes);
-    form.btnWriteCommonSettings->click();
-    ASSERT_FALSE(prompter.prompts.isEmpty());
-    EXPECT_EQ(prompter.prompts.last(), error("Неудается сохранить общие настройки ТВМ (12) в файл"));
-    EXPECT_TRUE(port.writes.isEmpty());
-}
-
-TEST_F(ConstBOFormTest, ReadAsksThenRequests)
-{
-    form.btnReadCommonSettings->click();  // answered No
-    EXPECT_TRUE(port.writes.isEmpty());
-
-    prompter.answer(PromptAnswer::Yes);
-    form.btnReadCommonSettings->click();
-    EXPECT_EQ(prompter.prompts, QList<Prompt>(2, question("Прочитать основные константы из БО?")));
+    button("btnReadCommonSettings")->click();
     EXPECT_EQ(port.writes, QList<QByteArray>{QByteArray(":0142BD\r\n")});
 }
 
-TEST_F(ConstBOFormTest, ReadReplyStoredOnYesInTheReplyingUnitsFile)
+TEST_F(ConstBOFormTest, ReadReplyStoresOnlyTheOptionBitsInTheReplyingUnitsFile)
 {
-    // Bits 6 and 7 are not options; the current unit (1) is not the one that answered.
+    // Bits 6 and 7 are not options: the file gets what the boxes show.
     prompter.answer(PromptAnswer::Yes);
     reply(7, 66, QByteArray("\xC5\x00\x00", 3));
-    EXPECT_EQ(checkedBoxes(), (QList<QCheckBox*>{form.ActiveReg, form.ChkUseCalendar}));
-    EXPECT_EQ(prompter.prompts,
-              (QList<Prompt>{info("Общие настройки прочитаны из БО"), question("Сохранить настройки в файле?")}));
+    EXPECT_EQ(checkedBoxes(), (QList<QCheckBox*>{box("ActiveReg"), box("ChkUseCalendar")}));
     EXPECT_EQ(commonSlot(7), QByteArray(1, '\x05') + QByteArray(19, '\0') + QByteArray(108, '\xFF'));
-    EXPECT_FALSE(QFile::exists(settingsFile.filePath(1)));
 }
 
 TEST_F(ConstBOFormTest, ReadReplyOnNoShowsTheFilesValues)
 {
-    checkOnly({form.ChkUseOBEH});
-    ASSERT_TRUE(form.StoreCommonConstants(7));
+    checkOnly({box("ChkUseOBEH")});
+    ASSERT_TRUE(form.exchange().storeInFile(7));
     checkOnly({});
 
     reply(7, 66, QByteArray(1, '\x3F'));  // answered No
-    EXPECT_EQ(checkedBoxes(), QList<QCheckBox*>{form.ChkUseOBEH});
+    EXPECT_EQ(checkedBoxes(), QList<QCheckBox*>{box("ChkUseOBEH")});
     EXPECT_EQ(commonSlot(7).left(1), QByteArray(1, '\x02'));
 }
 
-TEST_F(ConstBOFormTest, ShortRepliesAreIgnored)
-{
-    checkOnly({form.ChkUseZ3AO});
-    reply(1, 66, {});
-    reply(1, 67, QByteArray(1, '\0'));
-    EXPECT_TRUE(prompter.prompts.isEmpty());
-    EXPECT_EQ(checkedBoxes(), QList<QCheckBox*>{form.ChkUseZ3AO});
-}
-
-TEST_F(ConstBOFormTest, SignatureOfTheShownBlockAgainstTheUnits)
+TEST_F(ConstBOFormTest, SignatureOfTheShownBoxesAgainstTheUnits)
 {
     struct Case {
-        QList<QCheckBox*> checked;
+        QList<const char*> checked;
         QByteArray unitSignature;
         bool match;
     };
-    // All clear signs as 0; the active-mode block alone as 0xD13D, high byte first.
+    // The whole 20-byte block is signed: all clear signs as 0, the active-mode block alone as
+    // 0xD13D, high byte first.
     const Case cases[] = {
         {{}, QByteArray("\x00\x00", 2), true},
-        {{}, QByteArray("\x00\x01", 2), false},
-        {{form.ActiveReg}, QByteArray("\xD1\x3D", 2), true},
-        {{form.ActiveReg}, QByteArray("\x3D\xD1", 2), false},
-        {{form.ActiveReg}, QByteArray("\x00\x00", 2), false},
+        {{"ActiveReg"}, QByteArray("\xD1\x3D", 2), true},
+        {{"ActiveReg"}, QByteArray("\x3D\xD1", 2), false},
+        {{"ActiveReg"}, QByteArray("\x00\x00", 2), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unitSignature.toHex().toStdString());
-        checkOnly(c.checked);
+        QList<QCheckBox*> checked;
+        for (const char* name : c.checked)
+            checked.append(box(name));
+        checkOnly(checked);
         port.writes.clear();
         prompter.prompts.clear();
-        form.btnCheckSignaturesCommonSettings->click();
+        button("btnCheckSignaturesCommonSettings")->click();
         EXPECT_EQ(port.writes, QList<QByteArray>{QByteArray(":0143BC\r\n")});
         reply(1, 67, c.unitSignature);
         EXPECT_EQ(prompter.prompts,

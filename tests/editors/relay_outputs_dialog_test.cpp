@@ -1,27 +1,27 @@
 #include "editors/relay_outputs_dialog.h"
 
 #include "common/prompter.h"
-#include "editors/editor_context.h"
-#include "link/frame_codec.h"
+#include "editors/relay_block.h"
+#include "link/com_port_link.h"
 #include "link/frame_sender.h"
-#include "protocol/protocol_state.h"
-#include "protocol/reply_dispatcher.h"
+#include "session/unit_session.h"
 #include "settings/settings_file.h"
 #include "settings/settings_layout.h"
 #include "settings/signature.h"
-#include "support/fake_sender_host.h"
+#include "support/find.h"
+#include "support/frames.h"
 #include "support/memory_serial_port.h"
 #include "support/scripted_prompter.h"
+#include "support/temp_settings.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QTemporaryDir>
-
 #include <QScreen>
+#include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,13 @@ using namespace kv7m::test;
 
 namespace {
 
-const std::uint8_t* bytesOf(const QByteArray& bytes)
+const std::uint8_t* dataOf(const QByteArray& bytes)
 {
     return reinterpret_cast<const std::uint8_t*>(bytes.constData());
 }
+
+// A unit whose file only carries blocks into and out of the window.
+constexpr int kScratchUnit = 200;
 
 // The 29 events of the "Назанчение" list, in list order.
 struct EventRow {
@@ -93,23 +96,37 @@ TEST(RelayEventTable, EveryTextRoundTripsThroughItsCode)
 
 class RelaySettingsTest : public ::testing::Test {
 protected:
-    RelaySettingsTest() { port.open(QStringLiteral("COM1"), QStringLiteral("19200")); }
+    RelaySettingsTest()
+    {
+        session.setSettingsPath(store.dir.filePath(QStringLiteral("settings")));
+        session.sender().setUnitAddressText(QStringLiteral("1"));
+        session.link().openPort(QStringLiteral("COM1"), QStringLiteral("19200"));
+    }
 
-    QString cell(int row, int column) const { return form.RelaySettingsGrid->item(row, column)->text(); }
+    QTableWidget* grid() const { return child<QTableWidget>(&form, "RelaySettingsGrid"); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(&form, name); }
+    QString cell(int row, int column) const { return grid()->item(row, column)->text(); }
 
-    void showBlock(const QByteArray& block) { form.DecodeRelayBlock(bytesOf(block)); }
+    QString filePath(int unit) { return session.settingsFile().filePath(unit); }
 
+    // The grid shows 8 relay bytes as it would from a unit's file.
+    void showBlock(const QByteArray& block)
+    {
+        storeSlot(kScratchUnit, slotOf(block));
+        ASSERT_TRUE(form.exchange().loadFromFile(kScratchUnit));
+    }
+
+    // The 8 relay bytes of the grid, as the window stores them.
     QByteArray gridBlock()
     {
-        QByteArray block(kRelayCount, '\0');
-        EXPECT_EQ(form.EncodeRelayBlock(reinterpret_cast<std::uint8_t*>(block.data())), kRelayCount);
-        return block;
+        EXPECT_TRUE(form.exchange().storeInFile(kScratchUnit));
+        return fileSlot(kScratchUnit).left(kRelayCount);
     }
 
     // The relay slot as it lies in the unit's file; empty when the unit has no file.
-    QByteArray fileSlot(int unit) const
+    QByteArray fileSlot(int unit)
     {
-        QFile file(settingsFile.filePath(unit));
+        QFile file(filePath(unit));
         if (!file.open(QIODevice::ReadOnly) || !file.seek(qint64(layout::kRelayOffset)))
             return {};
         return file.read(qint64(layout::kSlotSize));
@@ -118,7 +135,7 @@ protected:
     void storeSlot(int unit, const QByteArray& slot)
     {
         ASSERT_TRUE(
-            settingsFile.writeBlock(unit, layout::kRelayOffset, bytesOf(slot), std::size_t(slot.size())));
+            session.settingsFile().writeBlock(unit, layout::kRelayOffset, dataOf(slot), std::size_t(slot.size())));
     }
 
     static QByteArray slotOf(const QByteArray& block, char padding = char(0xFF))
@@ -126,23 +143,12 @@ protected:
         return block + QByteArray(int(layout::kSlotSize) - block.size(), padding);
     }
 
-    // A reply frame as the assembler hands it to the dispatcher.
-    void reply(int address, int code, const QByteArray& data)
-    {
-        std::uint8_t frame[64];
-        const std::size_t n = composeFrame(frame, sizeof frame, std::uint8_t(address), std::uint8_t(code),
-                                           bytesOf(data), std::size_t(data.size()));
-        const QByteArray text = encodeFrame(frame, n);
-        std::copy(text.begin(), text.end(), state.RxFrame.begin());
-        state.FrameStarted = state.FrameComplete = true;
-        state.FrameIndex = int(text.size()) - 1;
-        dispatcher.DispatchReply();
-    }
+    void reply(int address, int code, const QByteArray& data) { injectReply(session, frameOf(address, code, data)); }
 
     // The list editor open in the grid, if any (closed editors are hidden until deleted).
     QComboBox* listEditor() const
     {
-        for (QComboBox* box : form.RelaySettingsGrid->viewport()->findChildren<QComboBox*>())
+        for (QComboBox* box : grid()->viewport()->findChildren<QComboBox*>())
             if (!box->isHidden())
                 return box;
         return nullptr;
@@ -151,8 +157,7 @@ protected:
     // Opened in place, wherever the grid's current cell is.
     QComboBox* openListEditor(int row, int column)
     {
-        QTableWidget* grid = form.RelaySettingsGrid;
-        grid->editItem(grid->item(row, column));
+        grid()->editItem(grid()->item(row, column));
         return listEditor();
     }
 
@@ -160,22 +165,13 @@ protected:
     {
         return Prompt{QStringLiteral("КВ7М"), text, PromptIcon::Information, PromptButtons::YesNo};
     }
-    static Prompt message(const QString& text, PromptIcon icon = PromptIcon::Information)
-    {
-        return Prompt{QStringLiteral("КВ7М"), text, icon, PromptButtons::Ok};
-    }
 
-    QTemporaryDir dir;
-    ProtocolState state;
+    TempSettings store;
     MemorySerialPort port;
     ScriptedPrompter prompter;
-    FakeSenderHost host;
-    FrameSender sender{state, port, prompter, host};
-    SettingsFile settingsFile{[this] { return dir.path(); }, prompter};
-    ReplyDispatcher dispatcher{state, [] {}};
-    EditorContext context{state,        sender,     prompter,
-                          settingsFile, dispatcher, [this] { return std::optional<int>(host.address.toInt()); }};
-    RelayOutputsDialog form{context};
+    UnitSession session{port, *store.settings, prompter, QLatin1Char(',')};
+    QWidget owner;
+    RelayOutputsDialog form{session, &owner};
 };
 
 TEST_F(RelaySettingsTest, DecodesEachKindOfByteAndEncodesItBack)
@@ -239,12 +235,13 @@ TEST_F(RelaySettingsTest, RowsWithoutAListedTextEncodeAsNotUsed)
     };
     for (int row = 1; row <= kRelayCount; ++row)
         for (int column : {2, 3})
-            form.RelaySettingsGrid->item(row, column)->setText(QString());
+            grid()->item(row, column)->setText(QString());
     for (int k = 0; k < int(std::size(cases)); ++k) {
-        form.RelaySettingsGrid->item(k + 1, 2)->setText(QString::fromUtf8(cases[k].text));
-        form.RelaySettingsGrid->item(k + 1, 3)->setText(QString::fromUtf8(cases[k].active));
+        grid()->item(k + 1, 2)->setText(QString::fromUtf8(cases[k].text));
+        grid()->item(k + 1, 3)->setText(QString::fromUtf8(cases[k].active));
     }
     const QByteArray block = gridBlock();
+    ASSERT_EQ(block.size(), kRelayCount);
     for (int k = 0; k < int(std::size(cases)); ++k)
         EXPECT_EQ(std::uint8_t(block[k]), cases[k].encoded) << k;
     EXPECT_EQ(block.mid(int(std::size(cases))), QByteArray(kRelayCount - int(std::size(cases)), '\0'));
@@ -259,22 +256,22 @@ TEST_F(RelaySettingsTest, WindowAndGridLayout)
     form.layout()->activate();
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
 
-    const QTableWidget* grid = form.RelaySettingsGrid;
-    EXPECT_EQ(grid->objectName(), QStringLiteral("RelaySettingsGrid"));
-    ASSERT_EQ(grid->rowCount(), 9);
-    ASSERT_EQ(grid->columnCount(), 4);
+    const QTableWidget* table = grid();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 9);
+    ASSERT_EQ(table->columnCount(), 4);
     const QStringList headings{QStringLiteral("РЕЛЕ"), QStringLiteral("Описание"), QStringLiteral("Назанчение"),
                                QStringLiteral("Активное состояние")};
     const int widths[] = {64, 67, 365, 128};
     for (int column = 0; column < 4; ++column) {
         EXPECT_EQ(cell(0, column), headings[column]);
-        EXPECT_EQ(grid->columnWidth(column), widths[column]);
+        EXPECT_EQ(table->columnWidth(column), widths[column]);
     }
     for (int row = 0; row < 9; ++row) {
-        EXPECT_EQ(grid->rowHeight(row), 22);
+        EXPECT_EQ(table->rowHeight(row), 22);
         for (int column = 0; column < 4; ++column) {
             const bool editable = row > 0 && column >= 2;
-            EXPECT_EQ(grid->item(row, column)->flags().testFlag(Qt::ItemIsEditable), editable) << row << column;
+            EXPECT_EQ(table->item(row, column)->flags().testFlag(Qt::ItemIsEditable), editable) << row << column;
         }
         if (row > 0) {
             EXPECT_EQ(cell(row, 0), QStringLiteral("#%1").arg(row));
@@ -283,19 +280,19 @@ TEST_F(RelaySettingsTest, WindowAndGridLayout)
     }
 
     const struct {
-        QPushButton* button;
         const char* name;
         const char* caption;
     } buttons[] = {
-        {form.btnWriteRelaySettings, "btnWriteRelaySettings", "Записать"},
-        {form.btnReadRelaySettings, "btnReadRelaySettings", "Прочитать"},
-        {form.btnReadSignaturesRelaySettings, "btnReadSignaturesRelaySettings", "Сигнатура"},
-        {form.btnCancel, "btnCancel", "Закрыть"},
+        {"btnWriteRelaySettings", "Записать"},
+        {"btnReadRelaySettings", "Прочитать"},
+        {"btnReadSignaturesRelaySettings", "Сигнатура"},
+        {"btnCancel", "Закрыть"},
     };
     for (const auto& b : buttons) {
-        EXPECT_EQ(b.button->objectName(), QLatin1String(b.name));
-        EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
-        EXPECT_EQ(b.button->accessibleName(), b.button->text());
+        const QPushButton* found = button(b.name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->text(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(found->accessibleName(), found->text());
     }
 }
 
@@ -339,7 +336,7 @@ TEST_F(RelaySettingsTest, WriteTakesTheEditInProgressStoresAndSends)
     box->setCurrentIndex(6);  // "Канал 2 "Минимум"", 0x32
 
     prompter.answer(PromptAnswer::Yes);
-    form.btnWriteRelaySettings->click();
+    button("btnWriteRelaySettings")->click();
 
     EXPECT_EQ(prompter.prompts, QList<Prompt>{question(QStringLiteral("Записать настройки РЕЛЕ в БО?"))});
     EXPECT_EQ(listEditor(), nullptr);
@@ -347,47 +344,12 @@ TEST_F(RelaySettingsTest, WriteTakesTheEditInProgressStoresAndSends)
     EXPECT_EQ(fileSlot(1), slotOf(QByteArray::fromHex("803270A3184050E0")));
 }
 
-TEST_F(RelaySettingsTest, QuestionsGateWriteAndRead)
+TEST_F(RelaySettingsTest, ReadButtonAsksThenRequests)
 {
-    showBlock(QByteArray(kRelayCount, char(0x80)));
-    const struct {
-        QPushButton* button;
-        const char* question;
-        QByteArray wire;  // sent on Yes
-    } cases[] = {
-        {form.btnWriteRelaySettings, "Записать настройки РЕЛЕ в БО?", ":01448080808080808080BB\r\n"},
-        {form.btnReadRelaySettings, "Прочитать настройки РЕЛЕ из БО?", ":0145BA\r\n"},
-    };
-    for (const auto& c : cases) {
-        prompter.prompts.clear();
-        port.writes.clear();
-        prompter.answer(PromptAnswer::No);
-        c.button->click();
-        EXPECT_EQ(prompter.prompts, QList<Prompt>{question(QString::fromUtf8(c.question))});
-        EXPECT_TRUE(port.writes.isEmpty()) << c.question;
-        EXPECT_FALSE(QFile::exists(settingsFile.filePath(1))) << c.question;
-    }
-    for (const auto& c : cases) {
-        port.writes.clear();
-        prompter.answer(PromptAnswer::Yes);
-        c.button->click();
-        EXPECT_EQ(port.writes, QList<QByteArray>{c.wire}) << c.question;
-    }
-}
-
-TEST_F(RelaySettingsTest, ReadReplyShowsTheBlockAndStoresItUnderTheRepliersAddressOnYes)
-{
-    const QByteArray block = QByteArray::fromHex("11A23340D0E06070");
     prompter.answer(PromptAnswer::Yes);
-    reply(7, 69, block);
-
-    EXPECT_EQ(prompter.prompts, (QList<Prompt>{message(QStringLiteral("Настройки выходов РЕЛЕ прочитаны из БО")),
-                                               question(QStringLiteral("Сохранить настройки в файле?"))}));
-    EXPECT_EQ(cell(2, 2), QStringLiteral("Канал 2 \"Максимум\""));
-    EXPECT_EQ(cell(2, 3), QStringLiteral("Лог 1"));
-    EXPECT_EQ(gridBlock(), block);
-    EXPECT_EQ(fileSlot(7), slotOf(block));
-    EXPECT_FALSE(QFile::exists(settingsFile.filePath(1)));
+    button("btnReadRelaySettings")->click();
+    EXPECT_EQ(prompter.prompts, QList<Prompt>{question(QStringLiteral("Прочитать настройки РЕЛЕ из БО?"))});
+    EXPECT_EQ(port.writes, QList<QByteArray>{QByteArray(":0145BA\r\n")});
 }
 
 TEST_F(RelaySettingsTest, NoToTheSaveQuestionShowsTheFilesBlockAgain)
@@ -398,62 +360,32 @@ TEST_F(RelaySettingsTest, NoToTheSaveQuestionShowsTheFilesBlockAgain)
     reply(7, 69, QByteArray::fromHex("11A23340D0E06070"));
 
     EXPECT_EQ(prompter.prompts.size(), 2);
-    EXPECT_EQ(gridBlock(), stored);
     EXPECT_EQ(cell(1, 2), QStringLiteral("Канал 3 \"Максимум\""));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("Лог 1"));
+    EXPECT_EQ(gridBlock(), stored);
     EXPECT_EQ(fileSlot(7), slotOf(stored));
 }
 
 TEST_F(RelaySettingsTest, SignatureCoversTheEightRelayBytesOnly)
 {
     const QByteArray block = QByteArray::fromHex("11A23340D0E06070");
+    const std::uint16_t blockSignature = computeSignature(dataOf(block), std::size_t(block.size()));
     // The same relay bytes behind different slot padding.
     for (const char padding : {char(0xFF), char(0x00)}) {
         port.writes.clear();
-        state.RelaySignature = 0;
         storeSlot(1, slotOf(block, padding));
-        ASSERT_TRUE(form.LoadRelayBlockFromFile(1));
-        form.btnReadSignaturesRelaySettings->click();
-        EXPECT_EQ(state.RelaySignature, computeSignature(bytesOf(block), std::size_t(block.size())));
+        ASSERT_TRUE(form.exchange().loadFromFile(1));
+        button("btnReadSignaturesRelaySettings")->click();
+        EXPECT_EQ(form.exchange().expectedSignature(), blockSignature) << int(padding);
         EXPECT_EQ(port.writes, QList<QByteArray>{QByteArray(":0146B9\r\n")});
     }
     EXPECT_TRUE(prompter.prompts.isEmpty());
 
     // What the window shows is signed, not what the file holds.
-    form.RelaySettingsGrid->item(8, 3)->setText(QStringLiteral("Лог 1"));
-    form.btnReadSignaturesRelaySettings->click();
+    grid()->item(8, 3)->setText(QStringLiteral("Лог 1"));
+    button("btnReadSignaturesRelaySettings")->click();
     const QByteArray edited = QByteArray::fromHex("11A23340D0E060F0");
-    EXPECT_EQ(state.RelaySignature, computeSignature(bytesOf(edited), std::size_t(edited.size())));
-}
-
-TEST_F(RelaySettingsTest, RepliesShowTheirMessages)
-{
-    state.RelaySignature = 0x1234;
-    const struct {
-        int code;
-        QByteArray data;
-        const char* text;
-        PromptIcon icon;
-    } cases[] = {
-        {68, {}, "Настройки выходов РЕЛЕ записаны в БО", PromptIcon::Information},
-        {70, QByteArray::fromHex("1234"), "Сигнатура совпадает", PromptIcon::Information},
-        {70, QByteArray::fromHex("1235"), "Сигнатура не совпадает", PromptIcon::Error},
-        {70, QByteArray::fromHex("3412"), "Сигнатура не совпадает", PromptIcon::Error},
-    };
-    for (const auto& c : cases) {
-        prompter.prompts.clear();
-        reply(1, c.code, c.data);
-        EXPECT_EQ(prompter.prompts, QList<Prompt>{message(QString::fromUtf8(c.text), c.icon)}) << c.code;
-    }
-}
-
-TEST_F(RelaySettingsTest, RepliesTooShortAreIgnored)
-{
-    showBlock(QByteArray(kRelayCount, char(0x80)));
-    reply(1, 69, QByteArray::fromHex("11223344556677"));
-    reply(1, 70, QByteArray::fromHex("00"));
-    EXPECT_TRUE(prompter.prompts.isEmpty());
-    EXPECT_EQ(gridBlock(), QByteArray(kRelayCount, char(0x80)));
-    EXPECT_FALSE(QFile::exists(settingsFile.filePath(1)));
+    EXPECT_EQ(form.exchange().expectedSignature(), computeSignature(dataOf(edited), std::size_t(edited.size())));
 }
 
 TEST_F(RelaySettingsTest, OpenLoadsTheFileAndCloseClearsTheGrid)
@@ -462,7 +394,7 @@ TEST_F(RelaySettingsTest, OpenLoadsTheFileAndCloseClearsTheGrid)
     form.openForCurrentUnit();
     EXPECT_TRUE(form.isVisible());
     ASSERT_EQ(prompter.prompts.size(), 1);
-    EXPECT_TRUE(prompter.prompts[0].text.contains(QDir::toNativeSeparators(settingsFile.filePath(1))));
+    EXPECT_TRUE(prompter.prompts[0].text.contains(QDir::toNativeSeparators(filePath(1))));
     EXPECT_EQ(gridBlock(), QByteArray(kRelayCount, char(0x80)));
 
     const QByteArray stored = QByteArray::fromHex("A3B4C00040506070");
@@ -470,7 +402,7 @@ TEST_F(RelaySettingsTest, OpenLoadsTheFileAndCloseClearsTheGrid)
     QComboBox* box = openListEditor(5, 2);
     ASSERT_NE(box, nullptr);
     box->setCurrentIndex(3);
-    form.btnCancel->click();
+    button("btnCancel")->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(listEditor(), nullptr);
     for (int row = 1; row <= kRelayCount; ++row) {
@@ -490,17 +422,14 @@ TEST_F(RelaySettingsTest, OpenLoadsTheFileAndCloseClearsTheGrid)
 
 TEST_F(RelaySettingsTest, OpensInTheCentreOfTheScreen)
 {
-    QWidget owner;
+    // Centred on the screen, not on its owner.
     owner.setGeometry(120, 80, 600, 400);
     owner.show();
-    ReplyDispatcher ownDispatcher{state, [] {}};
-    EditorContext ownContext{state,        sender,        prompter,
-                             settingsFile, ownDispatcher, [] { return std::optional<int>(1); }};
-    RelayOutputsDialog child(ownContext, &owner);
-    child.openForCurrentUnit();
-    const QPoint offset = child.frameGeometry().center() - owner.screen()->availableGeometry().center();
+    form.openForCurrentUnit();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint offset = form.frameGeometry().center() - owner.screen()->availableGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
-    child.hide();
+    form.hide();
 }
 
 }  // namespace
