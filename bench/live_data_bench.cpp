@@ -110,7 +110,8 @@ void wholePath(int records)
     NullPort port;
     SystemClock clock;
     AppServices services{*settings, prompter, port, clock, QLatin1Char(','), dir.path()};
-    MainWindow form(services);
+    UnitSession session(port, *settings, prompter, QLatin1Char(','));
+    MainWindow form(services, session);
     form.findChild<QTimer*>(QStringLiteral("CheckRSConnectOnStartProg"))->stop();
     form.resize(1280, 800);
     form.show();

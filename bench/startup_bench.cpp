@@ -8,6 +8,7 @@
 #include "common/clock.h"
 #include "common/prompter.h"
 #include "link/qt_serial_port.h"
+#include "session/unit_session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,7 +42,8 @@ int main(int argc, char* argv[])
     kv7m::QtSerialPort port;
     kv7m::SystemClock clock;
     kv7m::AppServices services{*settings, prompter, port, clock, kv7m::systemDecimalSeparator(), dir.path()};
-    kv7m::MainWindow form(services);
+    kv7m::UnitSession session(port, *settings, prompter, services.decimalSeparator);
+    kv7m::MainWindow form(services, session);
     const qint64 created = sinceMain.nsecsElapsed();
     form.show();
     if (!QTest::qWaitForWindowExposed(&form, 10000)) {

@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/prompter.h"
 #include "link/qt_serial_port.h"
+#include "session/unit_session.h"
 #include "settings/whole_unit_transfer.h"
 #include "sim/pty_line_posix.h"
 #include "sim/simulated_unit.h"
@@ -98,7 +99,8 @@ void run(int baud)
     TimedPort port;
     SystemClock clock;
     AppServices services{*settings, prompter, port, clock, QLatin1Char(','), dir.path()};
-    MainWindow form(services);
+    UnitSession session(port, *settings, prompter, QLatin1Char(','));
+    MainWindow form(services, session);
     form.findChild<QTimer*>(QStringLiteral("CheckRSConnectOnStartProg"))->stop();
     form.checkPortOnStart();
 

@@ -72,12 +72,14 @@ void LiveData::archiveRecord(int channel, int day, int month, int yearByte)
     CellGrid& grid = m_pages.systemGrid();
     const int row = channel + 1;
     QStringList cells;
-    for (int column = 0; column < grid.columnCount(); ++column)
+    for (int column = 0; column < grid.columnCount(); ++column) {
+        // Empty cells go to the archive as "-", and so they read in the table too; set before
+        // the archive may show a message, so that nothing is written back over a newer row.
+        if (grid.text(row, column).isEmpty())
+            grid.setText(row, column, QStringLiteral("-"));
         cells.append(grid.text(row, column));
+    }
     m_archive->appendRecord(m_dataPath, channel, day, month, yearByte, measurementHeadings(), cells);
-    // Empty cells went to the archive as "-", and so they read in the table too.
-    for (int column = 0; column < cells.size(); ++column)
-        grid.setText(row, column, cells[column]);
 }
 
 }  // namespace kv7m

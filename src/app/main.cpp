@@ -5,6 +5,7 @@
 #include "common/app_settings.h"
 #include "common/clock.h"
 #include "link/qt_serial_port.h"
+#include "session/unit_session.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,7 +34,8 @@ int main(int argc, char* argv[])
                                    clock,
                                    kv7m::systemDecimalSeparator(),
                                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
-        kv7m::MainWindow mainForm(services);
+        kv7m::UnitSession session(port, *settings, prompter, services.decimalSeparator);
+        kv7m::MainWindow mainForm(services, session);
         prompter.setParent(&mainForm);
         mainForm.show();
         return app.exec();

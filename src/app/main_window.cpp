@@ -11,7 +11,6 @@
 #include "link/frame_sender.h"
 #include "link/line_monitor_window.h"
 #include "link/port_dialog.h"
-#include "link/receive_pipeline.h"
 #include "measurements/measurement_pages.h"
 #include "measurements/system_table.h"
 #include "protocol/command.h"
@@ -60,11 +59,8 @@ QString mainWindowCaption()
         .arg(QStringLiteral(KV7M_VERSION));
 }
 
-MainWindow::MainWindow(AppServices& services, QWidget* parent)
-    : QMainWindow(parent),
-      m_services(services),
-      m_session(
-          std::make_unique<UnitSession>(services.port, services.settings, services.prompter, services.decimalSeparator))
+MainWindow::MainWindow(AppServices& services, UnitSession& session, QWidget* parent)
+    : QMainWindow(parent), m_services(services), m_session(session)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(mainWindowCaption());
@@ -82,7 +78,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     connect(m_portCheckTimer, &QTimer::timeout, this, &MainWindow::checkPortOnStart);
     m_restoreTimer = oneShotTimer("RestoreTimer", 500, this);
     connect(m_restoreTimer, &QTimer::timeout, this, &QWidget::showMaximized);
-    m_liveData = new LiveData(*m_session, *m_pages, services.clock, this);
+    m_liveData = new LiveData(m_session, *m_pages, services.clock, this);
 
     wireSession();
     wireMenu();
@@ -93,21 +89,9 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     m_restoreTimer->start();
 }
 
-MainWindow::~MainWindow()
-{
-    // What uses the session goes before it; children would otherwise outlive it.
-    delete m_wholeUnit;
-    delete m_progressWindow;
-    delete m_commonConstants;
-    delete m_relayOutputs;
-    delete m_lineMonitor;
-    delete m_portDialog;
-    delete m_liveData;
-}
-
 void MainWindow::wireSession()
 {
-    UnitSession& session = *m_session;
+    UnitSession& session = m_session;
     connect(&session.link(), &ComPortLink::portNameChanged, this,
             [this](const QString& name) { m_status->setText(StatusPanels::PortPanel, name); });
     connect(&session.link(), &ComPortLink::portDialogWanted, this, &MainWindow::showPortDialog);
@@ -118,9 +102,9 @@ void MainWindow::wireSession()
     });
     connect(&session.sender(), &FrameSender::unitAddressChanged, this,
             [this](const QString& text) { m_status->setText(StatusPanels::AddressPanel, text); });
-    connect(&session.sender(), &FrameSender::transmitting, m_status, &StatusPanels::flashTransmit);
-    connect(&session.pipeline(), &ReceivePipeline::frameAssembled, m_status, &StatusPanels::flashReceive);
-    connect(&session.pipeline(), &ReceivePipeline::checksumFailed, m_status, &StatusPanels::flashChecksumError);
+    connect(&session, &UnitSession::transmitting, m_status, &StatusPanels::flashTransmit);
+    connect(&session, &UnitSession::frameAssembled, m_status, &StatusPanels::flashReceive);
+    connect(&session, &UnitSession::checksumFailed, m_status, &StatusPanels::flashChecksumError);
 }
 
 void MainWindow::wireMenu()
@@ -143,14 +127,14 @@ void MainWindow::wireMenu()
         m_menu.queryMode->setChecked(on);
         m_menu.activeMode->setChecked(!on);
     });
-    connect(m_menu.addressDetection, &QAction::toggled, this, [this](bool on) { m_session->setAddressDetection(on); });
+    connect(m_menu.addressDetection, &QAction::toggled, this, [this](bool on) { m_session.setAddressDetection(on); });
     connect(m_menu.exit, &QAction::triggered, this, &QWidget::close);
     connect(m_menu.portSettings, &QAction::triggered, this, &MainWindow::showPortDialog);
     connect(m_menu.commonConstants, &QAction::triggered, this, [this] {
-        if (!m_session->unitAddress())
+        if (!m_session.unitAddress())
             return;
         // The unit's information comes along, for the information window.
-        m_session->sender().send(command::UnitInformation);
+        m_session.sender().send(command::UnitInformation);
         commonConstants().openForCurrentUnit();
     });
     connect(m_menu.relayOutputs, &QAction::triggered, this, [this] { relayOutputs().openForCurrentUnit(); });
@@ -162,9 +146,9 @@ void MainWindow::wireMenu()
 void MainWindow::readStartupValues()
 {
     const StartupValues values = kv7m::readStartupValues(m_services.settings, m_services.prompter, m_services.dataRoot);
-    m_session->setSettingsPath(values.settingsPath);
+    m_session.setSettingsPath(values.settingsPath);
     m_liveData->setDataPath(values.dataPath);
-    m_session->sender().setUnitAddressText(values.unitAddress);
+    m_session.sender().setUnitAddressText(values.unitAddress);
     m_status->setText(StatusPanels::AddressPanel, values.unitAddress);
     setStaleRowTimeOut(values.mainTableClearTimeOut);
     m_services.settings.writeString(setting::MainTableClearTimeOut, QString::number(values.mainTableClearTimeOut));
@@ -184,7 +168,7 @@ QString MainWindow::statusPanelText(int panel) const
 void MainWindow::checkPortOnStart()
 {
     m_portCheckTimer->stop();
-    m_session->link().checkPortOnStart();
+    m_session.link().checkPortOnStart();
 }
 
 void MainWindow::showPortDialog()
@@ -195,7 +179,7 @@ void MainWindow::showPortDialog()
 PortDialog& MainWindow::portDialog()
 {
     if (!m_portDialog) {
-        m_portDialog = new PortDialog(m_session->link(), m_services.settings, m_services.prompter, this);
+        m_portDialog = new PortDialog(m_session.link(), m_services.settings, m_services.prompter, this);
         connect(m_portDialog, &PortDialog::staleRowTimeOutChosen, this, &MainWindow::setStaleRowTimeOut);
         connect(m_portDialog, &PortDialog::replyTimeOutChosen, &m_liveData->queryMode(), &QueryMode::setReplyTimeOut);
         connect(m_portDialog, &PortDialog::settingsApplied, this,
@@ -208,10 +192,8 @@ LineMonitorWindow& MainWindow::lineMonitor()
 {
     if (!m_lineMonitor) {
         m_lineMonitor = new LineMonitorWindow(this);
-        connect(&m_session->pipeline(), &ReceivePipeline::bytesReceived, m_lineMonitor,
-                &LineMonitorWindow::bytesReceived);
-        connect(&m_session->pipeline(), &ReceivePipeline::frameAssembled, m_lineMonitor,
-                &LineMonitorWindow::frameReceived);
+        connect(&m_session, &UnitSession::bytesReceived, m_lineMonitor, &LineMonitorWindow::bytesReceived);
+        connect(&m_session, &UnitSession::frameAssembled, m_lineMonitor, &LineMonitorWindow::frameReceived);
     }
     return *m_lineMonitor;
 }
@@ -220,8 +202,8 @@ WholeUnitTransfer& MainWindow::wholeUnitTransfer()
 {
     if (!m_wholeUnit) {
         m_progressWindow = new ProgressWindow(this);
-        m_wholeUnit = new WholeUnitTransfer(m_session->sender(), m_session->dispatcher(), m_services.prompter,
-                                            m_session->settingsFile(), *m_progressWindow, this);
+        m_wholeUnit = new WholeUnitTransfer(m_session.sender(), m_session.dispatcher(), m_services.prompter,
+                                            m_session.settingsFile(), *m_progressWindow, this);
     }
     return *m_wholeUnit;
 }
@@ -229,14 +211,14 @@ WholeUnitTransfer& MainWindow::wholeUnitTransfer()
 CommonConstantsDialog& MainWindow::commonConstants()
 {
     if (!m_commonConstants)
-        m_commonConstants = new CommonConstantsDialog(*m_session, this);
+        m_commonConstants = new CommonConstantsDialog(m_session, this);
     return *m_commonConstants;
 }
 
 RelayOutputsDialog& MainWindow::relayOutputs()
 {
     if (!m_relayOutputs)
-        m_relayOutputs = new RelayOutputsDialog(*m_session, this);
+        m_relayOutputs = new RelayOutputsDialog(m_session, this);
     return *m_relayOutputs;
 }
 

@@ -4,8 +4,6 @@
 
 #include <QMainWindow>
 
-#include <memory>
-
 class QTimer;
 
 namespace kv7m {
@@ -23,14 +21,14 @@ class UnitSession;
 class WholeUnitTransfer;
 
 // The main window: the live measurements, the status bar and the menus from which every
-// operation starts. Each window opens on first use.
+// operation starts. Each window opens on first use. The session outlives the window and all its
+// windows, so nothing depends on the order in which they go.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(AppServices& services, QWidget* parent = nullptr);
-    ~MainWindow() override;
+    MainWindow(AppServices& services, UnitSession& session, QWidget* parent = nullptr);
 
-    UnitSession& session() { return *m_session; }
+    UnitSession& session() { return m_session; }
     LiveData& liveData() { return *m_liveData; }
     // Made on first use, with its progress window.
     WholeUnitTransfer& wholeUnitTransfer();
@@ -58,7 +56,7 @@ private:
     RelayOutputsDialog& relayOutputs();
 
     AppServices& m_services;
-    std::unique_ptr<UnitSession> m_session;
+    UnitSession& m_session;
     MainMenu m_menu;
     StatusPanels* m_status;
     MeasurementPages* m_pages;

@@ -81,12 +81,12 @@ void SystemTable::handleMeasurement(const Frame& frame)
     // Only channels 1..8 have a row.
     if (channel >= kChannelCount)
         return;
+    m_staleCountdown[std::size_t(channel)] = m_staleRowTimeOut;
     const int type = data[1] & 0x0F;
     // A measurement needs all its bytes and a whole time stamp, the unit's or the PC's: a shorter
     // record would show zeros as values and file its line under a date that never was.
     if (type == 0 && dataBytes != kUnstampedRecordBytes && dataBytes < kRecordBytes)
         return;
-    m_staleCountdown[std::size_t(channel)] = m_staleRowTimeOut;
 
     // Records without a time stamp get the PC's clock in the place the stamp would have taken.
     int stamp = kUnstampedRecordBytes;

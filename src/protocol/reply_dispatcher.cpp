@@ -33,9 +33,7 @@ void ReplyDispatcher::dispatch(const Frame& frame)
     // Records keep the tables and the archive going; one at a time, so that a record's own
     // message cannot stack up boxes.
     if (frame.code == command::Measurement && !m_inLiveRecord) {
-        m_inLiveRecord = true;
         handle(frame);
-        m_inLiveRecord = false;
         return;
     }
     const qsizetype cost = frame.data.size() + kCostPerFrame;
@@ -49,6 +47,10 @@ void ReplyDispatcher::dispatch(const Frame& frame)
 
 void ReplyDispatcher::handle(const Frame& frame)
 {
+    // A record's handler, wherever it runs, holds the next record back until it returns.
+    const bool outerRecord = m_inLiveRecord;
+    if (frame.code == command::Measurement)
+        m_inLiveRecord = true;
     ++m_depth;
     emit frameTaken(frame);
     Entry& entry = m_handlers[frame.code];
@@ -58,6 +60,7 @@ void ReplyDispatcher::handle(const Frame& frame)
     if (const Handler handler = entry.handler)
         handler(frame);
     --m_depth;
+    m_inLiveRecord = outerRecord;
 }
 
 void ReplyDispatcher::handleWaiting()

@@ -68,7 +68,7 @@ private:
     qsizetype m_waitingBytes = 0;
     int m_dropped = 0;
     int m_depth = 0;
-    // A measurement record is being handled inside another handler's wait.
+    // A measurement record's handler is running.
     bool m_inLiveRecord = false;
 };
 

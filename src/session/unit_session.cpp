@@ -33,6 +33,14 @@ UnitSession::UnitSession(SerialPort& port, AppSettings& settings, Prompter& prom
     connect(&port, &SerialPort::bytesArrived, m_pipeline.get(), &ReceivePipeline::onBytesArrived);
     connect(m_pipeline.get(), &ReceivePipeline::frameReceived, this, &UnitSession::receiveFrame);
     connect(m_pipeline.get(), &ReceivePipeline::programmerRequested, this, &UnitSession::programmerRequested);
+    connect(m_pipeline.get(), &ReceivePipeline::bytesReceived, this, &UnitSession::bytesReceived);
+    connect(m_pipeline.get(), &ReceivePipeline::frameAssembled, this, &UnitSession::frameAssembled);
+    connect(m_pipeline.get(), &ReceivePipeline::checksumFailed, this, &UnitSession::checksumFailed);
+    connect(m_sender.get(), &FrameSender::transmitting, this, &UnitSession::transmitting);
+    connect(m_sender.get(), &FrameSender::frameSent, this, &UnitSession::frameSent);
+    // Learnt as a frame is handled, not as it arrives: a frame waiting behind a message box must
+    // not redirect the requests of the frames handled before it.
+    connect(m_dispatcher.get(), &ReplyDispatcher::frameTaken, this, &UnitSession::learnAddress);
     registerUnitMessages(*m_dispatcher, this, prompter, *m_sender, decimalSeparator);
 }
 
@@ -45,16 +53,20 @@ std::optional<int> UnitSession::unitAddress()
 
 void UnitSession::receiveFrame(const Frame& frame)
 {
-    // Learnt only from a frame that passed its check: line noise must not rename the unit.
-    if (m_addressDetection && frame.code >= kFirstReplyCode) {
-        const QString text = QString::number(frame.address);
-        // Every frame names its unit; the setting is written only when the unit changes.
-        if (m_sender->unitAddressText() != text) {
-            m_sender->setUnitAddressText(text);
-            m_settings.writeString(setting::AdrBO, text);
-        }
-    }
     m_dispatcher->dispatch(frame);
+}
+
+void UnitSession::learnAddress(const Frame& frame)
+{
+    // Only checked frames get here: line noise must not rename the unit.
+    if (!m_addressDetection || frame.code < kFirstReplyCode)
+        return;
+    const QString text = QString::number(frame.address);
+    // Every frame names its unit; the setting is written only when the unit changes.
+    if (m_sender->unitAddressText() != text) {
+        m_sender->setUnitAddressText(text);
+        m_settings.writeString(setting::AdrBO, text);
+    }
 }
 
 }  // namespace kv7m

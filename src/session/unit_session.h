@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QObject>
 #include <QString>
@@ -54,10 +55,22 @@ public:
     void receiveFrame(const Frame& frame);
 
 signals:
+    // Every byte taken from the line, and every complete frame as characters before its check:
+    // the line monitor and the RX indicator.
+    void bytesReceived(const QByteArray& bytes);
+    void frameAssembled(const QByteArray& chars);
+    // A frame failed its check (the checksum-error indicator).
+    void checksumFailed();
+    // A request is on its way (the TX indicator), and its wire text once written.
+    void transmitting();
+    void frameSent(const QByteArray& wireText);
     // The external programmer is to take the port over.
     void programmerRequested();
 
 private:
+    // The current unit as a handled frame names it.
+    void learnAddress(const Frame& frame);
+
     Prompter& m_prompter;
     AppSettings& m_settings;
     QChar m_decimalSeparator;

@@ -42,12 +42,6 @@ WholeUnitTransfer::WholeUnitTransfer(FrameSender& sender, ReplyDispatcher& dispa
     dispatcher.setHandler(command::ImageSignature, this, [this](const Frame& frame) { compareSignature(frame); });
 }
 
-WholeUnitTransfer::~WholeUnitTransfer()
-{
-    if (m_operation != Operation::None)
-        m_progress.setBusy(false);
-}
-
 void WholeUnitTransfer::readAll()
 {
     if (!m_prompter.askYesNo(kMessageCaption, transfer_text::ReadQuestion, PromptIcon::Information))

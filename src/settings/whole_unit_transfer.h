@@ -35,7 +35,6 @@ public:
     // Registers the handler of reply 88, which compares whenever a signature comes.
     WholeUnitTransfer(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter, SettingsFile& settingsFile,
                       ProgressDisplay& progress, QObject* parent = nullptr);
-    ~WholeUnitTransfer() override;
 
     // Menu "Прочитать все настройки", "Записать все настройки", "Сигнатура всех настроек ТВМ".
     void readAll();

@@ -5,6 +5,8 @@
 #include "support/scripted_prompter.h"
 #include "support/temp_settings.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 using namespace kv7m;
@@ -14,13 +16,19 @@ namespace {
 
 class ComPortLinkTest : public ::testing::Test {
 protected:
+    ComPortLinkTest()
+    {
+        QObject::connect(&link, &ComPortLink::portNameChanged, [this](const QString& name) { portPanel = name; });
+    }
+
     AppSettings& settings() { return *store.settings; }
 
     TempSettings store;
     MemorySerialPort port;
     ScriptedPrompter prompter;
+    ComPortLink link{port, *store.settings, prompter};
     QString portPanel = QStringLiteral("(untouched)");
-    ComPortLink link{port, *store.settings, prompter, [this](const QString& name) { portPanel = name; }};
+    QSignalSpy dialogWanted{&link, &ComPortLink::portDialogWanted};
 };
 
 const Prompt kPortBusy{QStringLiteral("КВ7М"), QStringLiteral("Порт занят"), PromptIcon::Error, PromptButtons::Ok};
@@ -42,6 +50,8 @@ TEST_F(ComPortLinkTest, FailedOpenSaysPortBusyAndRemembersNoPort)
 {
     settings().writeString(setting::BaudRate, QStringLiteral("9600"));
     port.missing.insert(QStringLiteral("COM9"));
+    // The panel and the setting say so before the message, which may stay open for long.
+    QObject::connect(&link, &ComPortLink::portNameChanged, [this] { EXPECT_TRUE(prompter.prompts.isEmpty()); });
     EXPECT_FALSE(link.openPort(QStringLiteral("COM9"), QStringLiteral("19200")));
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0], kPortBusy);
@@ -59,43 +69,72 @@ TEST_F(ComPortLinkTest, ReopeningClosesTheOpenPortFirst)
     EXPECT_FALSE(port.isOpen());
 }
 
+TEST_F(ComPortLinkTest, ClosingStopsTheReader)
+{
+    ASSERT_TRUE(link.openPort(QStringLiteral("COM1"), QStringLiteral("19200")));
+    link.setReaderRunning(true);
+    link.closePort();
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(link.readerRunning());
+}
+
 TEST_F(ComPortLinkTest, StartupReopensRememberedPortAndRunsReader)
 {
     settings().writeString(setting::CurrCOMM, QStringLiteral("COM4"));
     settings().writeString(setting::BaudRate, QStringLiteral("38400"));
-    link.checkPortOnStart([] { FAIL() << "no dialog expected"; });
+    link.checkPortOnStart();
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(port.openedBaud, QStringLiteral("38400"));
     EXPECT_TRUE(link.readerRunning());
     EXPECT_EQ(portPanel, QStringLiteral("COM4"));
+    EXPECT_EQ(dialogWanted.count(), 0);
+    EXPECT_TRUE(prompter.prompts.isEmpty());
 }
 
 TEST_F(ComPortLinkTest, StartupWithNeverSetPortSaysBusy)
 {
-    link.checkPortOnStart([] { FAIL() << "no dialog expected"; });
+    link.checkPortOnStart();
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0], kPortBusy);
     EXPECT_EQ(settings().readString(setting::CurrCOMM), QStringLiteral("n/a"));
     EXPECT_FALSE(link.readerRunning());
+    EXPECT_EQ(dialogWanted.count(), 0);
 }
 
 TEST_F(ComPortLinkTest, StartupWithNoPortAsksAndNoShowsNa)
 {
     settings().writeString(setting::CurrCOMM, QStringLiteral("n/a"));
-    int dialogs = 0;
     prompter.answer(PromptAnswer::No);
-    link.checkPortOnStart([&] { ++dialogs; });
+    link.checkPortOnStart();
     ASSERT_EQ(prompter.prompts.size(), 1);
     EXPECT_EQ(prompter.prompts[0], kChoosePort);
-    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(dialogWanted.count(), 0);
     EXPECT_EQ(portPanel, QStringLiteral("n/a"));
     EXPECT_EQ(port.openCount, 0);
 
+    // Yes: the dialog names the port; until then the panel is left alone.
     prompter.answer(PromptAnswer::Yes);
     portPanel.clear();
-    link.checkPortOnStart([&] { ++dialogs; });
-    EXPECT_EQ(dialogs, 1);
+    link.checkPortOnStart();
+    EXPECT_EQ(prompter.prompts.size(), 2);
+    EXPECT_EQ(dialogWanted.count(), 1);
     EXPECT_TRUE(portPanel.isEmpty());
+    EXPECT_EQ(port.openCount, 0);
+    EXPECT_FALSE(link.readerRunning());
+}
+
+TEST_F(ComPortLinkTest, BootloaderModeAnnouncesOnlyChanges)
+{
+    QSignalSpy changed(&link, &ComPortLink::bootloaderModeChanged);
+    EXPECT_FALSE(link.bootloaderMode());
+    link.setBootloaderMode(false);
+    link.setBootloaderMode(true);
+    link.setBootloaderMode(true);
+    EXPECT_TRUE(link.bootloaderMode());
+    link.setBootloaderMode(false);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_TRUE(changed[0].at(0).toBool());
+    EXPECT_FALSE(changed[1].at(0).toBool());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "link/line_monitor_window.h"
 
-#include "protocol/protocol_state.h"
+#include "support/find.h"
+#include "support/frames.h"
 
 #include <QLineEdit>
 #include <QPalette>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace kv7m;
+using namespace kv7m::test;
 
 namespace {
 
@@ -26,20 +28,36 @@ bool waitForLastLine(const QPlainTextEdit* memo, const QString& line)
     return QTest::qWaitFor([&] { return !linesOf(memo).isEmpty() && linesOf(memo).constLast() == line; });
 }
 
-class DataRSForm : public ::testing::Test {
+class LineMonitorTest : public ::testing::Test {
 protected:
-    void startRecording()
+    void SetUp() override
     {
-        if (!state.MonitorOn)
-            form->RSDataReciv->click();
+        bytesMemo = child<QPlainTextEdit>(form, "LineRSMemo");
+        framesMemo = child<QPlainTextEdit>(form, "DataRS");
+        addressBox = child<QLineEdit>(form, "AdrBO");
+        codeBox = child<QLineEdit>(form, "MsgNum");
+        clearButton = child<QPushButton>(form, "ClearButton");
+        recordButton = child<QPushButton>(form, "RSDataReciv");
+        ASSERT_FALSE(HasFailure()) << "a control is missing";
     }
 
-    ProtocolState state;
+    void startRecording()
+    {
+        if (!form->isRecording())
+            recordButton->click();
+    }
+
     QWidget mainWindow;
-    LineMonitorWindow* form = new LineMonitorWindow(state, &mainWindow);
+    LineMonitorWindow* form = new LineMonitorWindow(&mainWindow);
+    QPlainTextEdit* bytesMemo = nullptr;
+    QPlainTextEdit* framesMemo = nullptr;
+    QLineEdit* addressBox = nullptr;
+    QLineEdit* codeBox = nullptr;
+    QPushButton* clearButton = nullptr;
+    QPushButton* recordButton = nullptr;
 };
 
-TEST_F(DataRSForm, PresentsItsControlsByName)
+TEST_F(LineMonitorTest, PresentsItsControlsByName)
 {
     EXPECT_EQ(form->objectName(), "DataRSForm");
     EXPECT_EQ(form->windowTitle(), "Данные на линии RS");
@@ -54,53 +72,52 @@ TEST_F(DataRSForm, PresentsItsControlsByName)
         const char* accessibleName;
     };
     const Control controls[] = {
-        {form->LineRSMemo, "LineRSMemo", "Линия RS"},
-        {form->DataRS, "DataRS", "Принятые посылки"},
-        {form->AdrBO, "AdrBO", "Адрес БО"},
-        {form->MsgNum, "MsgNum", "CMD"},
-        {form->ClearButton, "ClearButton", "Очистить"},
-        {form->RSDataReciv, "RSDataReciv", "Начать прием"},
+        {bytesMemo, "LineRSMemo", "Линия RS"},    {framesMemo, "DataRS", "Принятые посылки"},
+        {addressBox, "AdrBO", "Адрес БО"},        {codeBox, "MsgNum", "CMD"},
+        {clearButton, "ClearButton", "Очистить"}, {recordButton, "RSDataReciv", "Начать прием"},
     };
     for (const Control& c : controls) {
-        EXPECT_EQ(form->findChild<QWidget*>(c.name), c.widget) << c.name;
+        EXPECT_EQ(form->findChildren<QWidget*>(QString::fromLatin1(c.name)).size(), 1) << c.name;
         EXPECT_EQ(c.widget->accessibleName(), QString::fromUtf8(c.accessibleName)) << c.name;
     }
-    EXPECT_TRUE(form->LineRSMemo->isReadOnly());
-    EXPECT_TRUE(form->DataRS->isReadOnly());
-    EXPECT_TRUE(form->AdrBO->isReadOnly());
-    EXPECT_TRUE(form->MsgNum->isReadOnly());
+    EXPECT_TRUE(bytesMemo->isReadOnly());
+    EXPECT_TRUE(framesMemo->isReadOnly());
+    EXPECT_TRUE(addressBox->isReadOnly());
+    EXPECT_TRUE(codeBox->isReadOnly());
 }
 
-TEST_F(DataRSForm, ShowsCentredOnTheMainWindowWithoutBlockingIt)
+TEST_F(LineMonitorTest, ShowsCentredOnTheMainWindowWithoutBlockingIt)
 {
     mainWindow.setGeometry(100, 80, 1200, 700);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     EXPECT_FALSE(form->isModal());
     EXPECT_LE((form->frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 2);
-    EXPECT_EQ(form->LineRSMemo->width(), 65);
-    EXPECT_EQ(form->AdrBO->width(), 41);
-    EXPECT_EQ(form->MsgNum->width(), 41);
+    EXPECT_EQ(bytesMemo->width(), 65);
+    EXPECT_EQ(addressBox->width(), 41);
+    EXPECT_EQ(codeBox->width(), 41);
     // The frame list takes the room the window gains.
-    const int framesWidth = form->DataRS->width();
+    const int framesWidth = framesMemo->width();
     form->resize(1100, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->DataRS->width() > framesWidth; }));
-    EXPECT_EQ(form->LineRSMemo->width(), 65);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return framesMemo->width() > framesWidth; }));
+    EXPECT_EQ(bytesMemo->width(), 65);
 }
 
-TEST_F(DataRSForm, RecordingButtonTogglesTheFlagAndItsCaption)
+TEST_F(LineMonitorTest, RecordingButtonTogglesRecordingAndItsCaption)
 {
-    EXPECT_FALSE(state.MonitorOn);
-    EXPECT_EQ(form->RSDataReciv->text(), "Начать прием");
-    form->RSDataReciv->click();
-    EXPECT_TRUE(state.MonitorOn);
-    EXPECT_EQ(form->RSDataReciv->text(), "Остановить прием");
-    form->RSDataReciv->click();
-    EXPECT_FALSE(state.MonitorOn);
-    EXPECT_EQ(form->RSDataReciv->text(), "Начать прием");
+    EXPECT_FALSE(form->isRecording());
+    EXPECT_EQ(recordButton->text(), "Начать прием");
+    recordButton->click();
+    EXPECT_TRUE(form->isRecording());
+    EXPECT_EQ(recordButton->text(), "Остановить прием");
+    EXPECT_EQ(recordButton->accessibleName(), "Остановить прием");
+    form->toggleRecording();
+    EXPECT_FALSE(form->isRecording());
+    EXPECT_EQ(recordButton->text(), "Начать прием");
+    EXPECT_EQ(recordButton->accessibleName(), "Начать прием");
 }
 
-TEST_F(DataRSForm, FramesAreListedAndSetTheLastAddressAndCode)
+TEST_F(LineMonitorTest, FramesAreListedAndSetTheLastAddressAndCode)
 {
     struct Case {
         const char* name;
@@ -124,90 +141,105 @@ TEST_F(DataRSForm, FramesAreListedAndSetTheLastAddressAndCode)
         form->clearAll();
         form->frameReceived(":0132CD\r\n");
         form->frameReceived(c.frame);
-        EXPECT_TRUE(waitForLastLine(form->DataRS, c.line)) << c.name;
-        EXPECT_EQ(linesOf(form->DataRS), QStringList({":0132CD", c.line})) << c.name;
-        EXPECT_EQ(form->AdrBO->text(), c.address) << c.name;
-        EXPECT_EQ(form->MsgNum->text(), c.code) << c.name;
+        EXPECT_TRUE(waitForLastLine(framesMemo, c.line)) << c.name;
+        EXPECT_EQ(linesOf(framesMemo), QStringList({":0132CD", c.line})) << c.name;
+        EXPECT_EQ(addressBox->text(), c.address) << c.name;
+        EXPECT_EQ(codeBox->text(), c.code) << c.name;
     }
 }
 
-TEST_F(DataRSForm, BytesAppearAsUpperCaseHexLines)
+TEST_F(LineMonitorTest, BytesAppearAsUpperCaseHexLines)
 {
     startRecording();
-    for (const std::uint8_t byte : {0x00, 0x0A, 0x3A, 0xAB, 0xFF})
-        form->byteReceived(byte);
-    ASSERT_TRUE(waitForLastLine(form->LineRSMemo, "FF"));
-    EXPECT_EQ(linesOf(form->LineRSMemo), QStringList({"00", "0A", "3A", "AB", "FF"}));
+    form->bytesReceived(bytesOf({0x00, 0x0A, 0x3A}));
+    form->bytesReceived(bytesOf({0xAB, 0xFF}));
+    ASSERT_TRUE(waitForLastLine(bytesMemo, "FF"));
+    EXPECT_EQ(linesOf(bytesMemo), QStringList({"00", "0A", "3A", "AB", "FF"}));
 }
 
-TEST_F(DataRSForm, TrafficWhileIdleNeverAppears)
+TEST_F(LineMonitorTest, TrafficWhileIdleNeverAppears)
 {
-    form->byteReceived(0x11);
+    form->bytesReceived(bytesOf({0x11}));
     form->frameReceived(":0534AB\r\n");
     startRecording();
-    form->byteReceived(0x22);
+    form->bytesReceived(bytesOf({0x22}));
     form->frameReceived(":0132CD\r\n");
-    ASSERT_TRUE(waitForLastLine(form->LineRSMemo, "22"));
-    ASSERT_TRUE(waitForLastLine(form->DataRS, ":0132CD"));
-    EXPECT_EQ(linesOf(form->LineRSMemo), QStringList({"22"}));
-    EXPECT_EQ(linesOf(form->DataRS), QStringList({":0132CD"}));
-    EXPECT_EQ(form->AdrBO->text(), "1");
+    ASSERT_TRUE(waitForLastLine(bytesMemo, "22"));
+    ASSERT_TRUE(waitForLastLine(framesMemo, ":0132CD"));
+    EXPECT_EQ(linesOf(bytesMemo), QStringList({"22"}));
+    EXPECT_EQ(linesOf(framesMemo), QStringList({":0132CD"}));
+    EXPECT_EQ(addressBox->text(), "1");
+
+    // Stopped again: nothing is kept until recording restarts.
+    recordButton->click();
+    form->bytesReceived(bytesOf({0x33}));
+    form->frameReceived(":0534AB\r\n");
+    recordButton->click();
+    form->bytesReceived(bytesOf({0x44}));
+    form->frameReceived(":0232CC\r\n");
+    ASSERT_TRUE(waitForLastLine(bytesMemo, "44"));
+    ASSERT_TRUE(waitForLastLine(framesMemo, ":0232CC"));
+    EXPECT_EQ(linesOf(bytesMemo), QStringList({"22", "44"}));
+    EXPECT_EQ(linesOf(framesMemo), QStringList({":0132CD", ":0232CC"}));
+    EXPECT_EQ(addressBox->text(), "2");
+    EXPECT_EQ(codeBox->text(), "50");
 }
 
-TEST_F(DataRSForm, ClearEmptiesAllFourAndDropsWhatIsStillPending)
+TEST_F(LineMonitorTest, ClearEmptiesAllFourAndDropsWhatIsStillPending)
 {
     startRecording();
-    form->byteReceived(0x3A);
+    form->bytesReceived(bytesOf({0x3A}));
     form->frameReceived(":0534AB\r\n");
-    ASSERT_TRUE(waitForLastLine(form->DataRS, ":0534AB"));
-    ASSERT_TRUE(waitForLastLine(form->LineRSMemo, "3A"));
+    ASSERT_TRUE(waitForLastLine(framesMemo, ":0534AB"));
+    ASSERT_TRUE(waitForLastLine(bytesMemo, "3A"));
     // Not yet shown when the button is pressed.
-    form->byteReceived(0x0D);
+    form->bytesReceived(bytesOf({0x0D}));
     form->frameReceived(":0232CC\r\n");
 
-    form->ClearButton->click();
-    EXPECT_TRUE(form->LineRSMemo->toPlainText().isEmpty());
-    EXPECT_TRUE(form->DataRS->toPlainText().isEmpty());
-    EXPECT_TRUE(form->AdrBO->text().isEmpty());
-    EXPECT_TRUE(form->MsgNum->text().isEmpty());
+    clearButton->click();
+    EXPECT_TRUE(bytesMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(framesMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(addressBox->text().isEmpty());
+    EXPECT_TRUE(codeBox->text().isEmpty());
 
-    form->byteReceived(0x42);
+    form->bytesReceived(bytesOf({0x42}));
     form->frameReceived(":0334AA\r\n");
-    ASSERT_TRUE(waitForLastLine(form->LineRSMemo, "42"));
-    ASSERT_TRUE(waitForLastLine(form->DataRS, ":0334AA"));
-    EXPECT_EQ(linesOf(form->LineRSMemo), QStringList({"42"}));
-    EXPECT_EQ(linesOf(form->DataRS), QStringList({":0334AA"}));
+    ASSERT_TRUE(waitForLastLine(bytesMemo, "42"));
+    ASSERT_TRUE(waitForLastLine(framesMemo, ":0334AA"));
+    EXPECT_EQ(linesOf(bytesMemo), QStringList({"42"}));
+    EXPECT_EQ(linesOf(framesMemo), QStringList({":0334AA"}));
+    EXPECT_TRUE(form->isRecording()) << "clearing does not stop recording";
 }
 
-TEST_F(DataRSForm, ClosingStopsRecordingAndReopeningKeepsTheContents)
+TEST_F(LineMonitorTest, ClosingStopsRecordingAndReopeningKeepsTheContents)
 {
     form->show();
     startRecording();
-    form->byteReceived(0x3A);
+    form->bytesReceived(bytesOf({0x3A}));
     form->frameReceived(":0534AB\r\n");
     // Closed before the batch is due: what was received is still kept.
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(state.MonitorOn);
-    EXPECT_EQ(form->RSDataReciv->text(), "Начать прием");
+    EXPECT_FALSE(form->isRecording());
+    EXPECT_EQ(recordButton->text(), "Начать прием");
 
     form->show();
-    EXPECT_FALSE(state.MonitorOn);
-    EXPECT_EQ(form->RSDataReciv->text(), "Начать прием");
-    EXPECT_TRUE(waitForLastLine(form->LineRSMemo, "3A"));
-    EXPECT_TRUE(waitForLastLine(form->DataRS, ":0534AB"));
-    EXPECT_EQ(form->AdrBO->text(), "5");
-    EXPECT_EQ(form->MsgNum->text(), "52");
+    EXPECT_FALSE(form->isRecording());
+    EXPECT_EQ(recordButton->text(), "Начать прием");
+    EXPECT_TRUE(waitForLastLine(bytesMemo, "3A"));
+    EXPECT_TRUE(waitForLastLine(framesMemo, ":0534AB"));
+    EXPECT_EQ(addressBox->text(), "5");
+    EXPECT_EQ(codeBox->text(), "52");
 
     // Showing does not switch recording off by itself.
     startRecording();
     form->hide();
     form->show();
-    EXPECT_TRUE(state.MonitorOn);
-    EXPECT_EQ(form->RSDataReciv->text(), "Остановить прием");
+    EXPECT_TRUE(form->isRecording());
+    EXPECT_EQ(recordButton->text(), "Остановить прием");
 }
 
-TEST_F(DataRSForm, MemosKeepOnlyTheNewestLines)
+TEST_F(LineMonitorTest, MemosKeepOnlyTheNewestLines)
 {
     struct Case {
         const char* name;
@@ -224,22 +256,22 @@ TEST_F(DataRSForm, MemosKeepOnlyTheNewestLines)
         int sent = 0;
         auto feed = [&](int count) {
             for (int i = 0; i < count; ++i, ++sent) {
-                form->byteReceived(std::uint8_t(sent));
+                form->bytesReceived(QByteArray(1, char(sent)));
                 form->frameReceived(":" + QByteArray::number(sent) + "\r\n");
             }
             return ":" + QString::number(sent - 1);
         };
         if (c.firstBatch > 0) {
-            ASSERT_TRUE(waitForLastLine(form->DataRS, feed(c.firstBatch))) << c.name;
+            ASSERT_TRUE(waitForLastLine(framesMemo, feed(c.firstBatch))) << c.name;
         }
-        ASSERT_TRUE(waitForLastLine(form->DataRS, feed(c.secondBatch))) << c.name;
-        ASSERT_TRUE(waitForLastLine(form->LineRSMemo, QString::asprintf("%02X", (sent - 1) & 0xFF))) << c.name;
+        ASSERT_TRUE(waitForLastLine(framesMemo, feed(c.secondBatch))) << c.name;
+        ASSERT_TRUE(waitForLastLine(bytesMemo, QString::asprintf("%02X", (sent - 1) & 0xFF))) << c.name;
 
         const int dropped = sent - LineMonitorWindow::kMaxLines;
-        const QStringList frames = linesOf(form->DataRS);
+        const QStringList frames = linesOf(framesMemo);
         ASSERT_EQ(frames.size(), LineMonitorWindow::kMaxLines) << c.name;
         EXPECT_EQ(frames.constFirst(), ":" + QString::number(dropped)) << c.name;
-        const QStringList bytes = linesOf(form->LineRSMemo);
+        const QStringList bytes = linesOf(bytesMemo);
         ASSERT_EQ(bytes.size(), LineMonitorWindow::kMaxLines) << c.name;
         EXPECT_EQ(bytes.constFirst(), QString::asprintf("%02X", dropped & 0xFF)) << c.name;
     }

@@ -53,8 +53,7 @@ protected:
     FixedClock clock;
     MemoryGrid channelGrid{2, 11};
     MemoryGrid systemGrid{9, 11};
-    int selected = 0;
-    ChannelView view{channelGrid, systemGrid, clock, [this] { return selected; }, [this] { return dir.path(); }};
+    ChannelView view = ChannelView(channelGrid, systemGrid, clock);
 };
 
 TEST_F(ChannelViewTest, RebuildsFromTodaysArchiveOfTheChannel)
@@ -64,7 +63,7 @@ TEST_F(ChannelViewTest, RebuildsFromTodaysArchiveOfTheChannel)
     archive(2, "10:00:02");
     archive(1, "10:00:03");
     archive(2, "09:00:00", 4);  // yesterday
-    selected = 2;
+    view.setDataPath(dir.path());
     view.resetView(2);
     ASSERT_EQ(channelGrid.rowCount(), 4);
     EXPECT_EQ(gridRow(1), cells(2, "10:00:00"));
@@ -78,6 +77,7 @@ TEST_F(ChannelViewTest, RebuildsFromTodaysArchiveOfTheChannel)
 
 TEST_F(ChannelViewTest, AppendsOnlyTheSelectedChannelOfTheTrackedDay)
 {
+    view.setDataPath(dir.path());
     view.checkNewDay();
     ASSERT_EQ(view.trackedDay(), 5);
     for (int c = 0; c < 11; ++c) {
@@ -97,6 +97,7 @@ TEST_F(ChannelViewTest, AppendsOnlyTheSelectedChannelOfTheTrackedDay)
 
 TEST_F(ChannelViewTest, NewDayRebuildsWithinATick)
 {
+    view.setDataPath(dir.path());
     archive(0, "23:59:59");
     view.checkNewDay();
     EXPECT_EQ(channelGrid.rowCount(), 2);

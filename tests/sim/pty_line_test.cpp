@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "common/app_settings.h"
 #include "link/qt_serial_port.h"
+#include "session/unit_session.h"
 #include "sim/pty_line_posix.h"
 #include "sim/simulated_unit.h"
 #include "support/fixed_clock.h"
@@ -87,7 +88,8 @@ TEST(PtyLine, MessageBoxOfOneReplyDoesNotStopTheRecords)
     test::FixedClock clock;
     QtSerialPort port;
     AppServices services{*store.settings, prompter, port, clock, QLatin1Char(','), store.dir.path()};
-    MainWindow window(services);
+    UnitSession session(port, *store.settings, prompter, QLatin1Char(','));
+    MainWindow window(services, session);
     window.findChild<QTimer*>(QStringLiteral("CheckRSConnectOnStartProg"))->stop();
     window.findChild<QTimer*>(QStringLiteral("RestoreTimer"))->stop();
     window.checkPortOnStart();

@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/main_window.h"
+#include "session/unit_session.h"
 #include "support/find.h"
 #include "support/fixed_clock.h"
 #include "support/memory_serial_port.h"
@@ -26,7 +27,7 @@ protected:
     // decides when the port check runs.
     MainWindow& createWindow(bool keepStartTimers = false)
     {
-        window = std::make_unique<MainWindow>(services);
+        window = std::make_unique<MainWindow>(services, session);
         if (!keepStartTimers) {
             child<QTimer>(window.get(), "CheckRSConnectOnStartProg")->stop();
             child<QTimer>(window.get(), "RestoreTimer")->stop();
@@ -40,6 +41,7 @@ protected:
     FixedClock clock;
     AppServices services{*store.settings, prompter,         port,
                          clock,           QLatin1Char(','), store.dir.filePath(QStringLiteral("userdata"))};
+    UnitSession session{port, *store.settings, prompter, QLatin1Char(',')};
     std::unique_ptr<MainWindow> window;
 };
 

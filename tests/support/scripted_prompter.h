@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 
 namespace kv7m::test {
 
@@ -15,16 +16,18 @@ public:
     PromptAnswer ask(const Prompt& prompt) override
     {
         prompts.append(prompt);
-        // A real box runs the event loop until it is closed.
-        // Copied: the hook may replace itself.
+        PromptAnswer answer = PromptAnswer::Ok;
+        if (prompt.buttons != PromptButtons::Ok) {
+            answer = answers.empty() ? PromptAnswer::No : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+        }
+        // A real box runs the event loop until it is closed; the hooks stand for what happens
+        // meanwhile. Copied, since a hook may replace itself.
+        if (const auto once = std::exchange(duringNextBox, {}))
+            once();
         if (const auto hook = whileOpen)
             hook(prompt);
-        if (prompt.buttons == PromptButtons::Ok)
-            return PromptAnswer::Ok;
-        if (answers.empty())
-            return PromptAnswer::No;
-        const PromptAnswer answer = answers.front();
-        answers.pop_front();
         return answer;
     }
 
@@ -32,7 +35,9 @@ public:
 
     QList<Prompt> prompts;
     std::deque<PromptAnswer> answers;
+    // Runs while every box is open, and once while the next box is open.
     std::function<void(const Prompt&)> whileOpen;
+    std::function<void()> duringNextBox;
 };
 
 }  // namespace kv7m::test

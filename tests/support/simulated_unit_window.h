@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/main_window.h"
+#include "session/unit_session.h"
 #include "sim/simulated_serial_port.h"
 #include "sim/simulated_unit.h"
 #include "support/find.h"
@@ -26,13 +27,14 @@ protected:
     explicit SimulatedUnitWindow(sim::UnitOptions options = {}, sim::LineFaults faults = {})
         : unit(options, faults),
           port(unit),
-          services{*store.settings, prompter, port, clock, QLatin1Char(','), store.dir.filePath(QStringLiteral("u"))}
+          services{*store.settings, prompter, port, clock, QLatin1Char(','), store.dir.filePath(QStringLiteral("u"))},
+          session(port, *store.settings, prompter, QLatin1Char(','))
     {
         store.settings->writeString(QStringLiteral("CurrCOMM"), QStringLiteral("SIM"));
         store.settings->writeString(QStringLiteral("AdrBO"), QString::number(options.address));
         store.settings->writeString(QStringLiteral("SettingsPath"), settingsPath());
         store.settings->writeString(QStringLiteral("DataPath"), dataPath());
-        window = std::make_unique<MainWindow>(services);
+        window = std::make_unique<MainWindow>(services, session);
         child<QTimer>(window.get(), "CheckRSConnectOnStartProg")->stop();
         child<QTimer>(window.get(), "RestoreTimer")->stop();
         window->checkPortOnStart();
@@ -50,6 +52,7 @@ protected:
     sim::SimulatedUnit unit;
     sim::SimulatedSerialPort port;
     AppServices services;
+    UnitSession session;
     std::unique_ptr<MainWindow> window;
 };
 
