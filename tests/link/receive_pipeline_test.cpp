@@ -351,6 +351,20 @@ TEST_F(AddressDetectionTest, AddressIsStoredOnlyWhenTheUnitChanges)
     EXPECT_EQ(addressSeenByHandler, (QStringList{QStringLiteral("1"), QStringLiteral("9")}));
 }
 
+TEST_F(AddressDetectionTest, FrameWaitingBehindABoxDoesNotRedirectEarlierRequests)
+{
+    // Unit 1 reports a new CD2; while that message is open, unit 9 says "Команда выполнена". The
+    // read-back the first message sends after it closes still goes to unit 1.
+    prompter.duringNextBox = [this] { arrive(wireOf(9, 76)); };
+    arrive(wireOf(1, 98, bytesOf({2, 0, 100})));
+    const QList<Frame> readBack = framesIn(port.writes, 54);
+    ASSERT_EQ(readBack.size(), 1);
+    EXPECT_EQ(readBack[0].address, 1);
+    EXPECT_EQ(readBack[0].data, bytesOf({2}));
+    EXPECT_EQ(unitAddress(), QStringLiteral("9")) << "the waiting frame names its unit once handled";
+    EXPECT_EQ(prompter.prompts.size(), 2);
+}
+
 TEST_F(AddressDetectionTest, OneFrameIsHandledCompletelyBeforeTheNext)
 {
     // A handler's message box runs the event loop, and the next frame arrives meanwhile.

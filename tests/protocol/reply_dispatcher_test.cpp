@@ -214,6 +214,17 @@ TEST_F(ReplyDispatcherTest, RecordsInsideABoxAreHandledOneAtATime)
     EXPECT_EQ(prompter.prompts.size(), 3);
 }
 
+TEST_F(ReplyDispatcherTest, RecordWhoseOwnBoxIsOpenHoldsTheNextRecordBack)
+{
+    // A record's message (the archive's, say) open at the top level: the next record of the same
+    // channel must not be shown before the first one is done with its row.
+    boxOn(52);
+    prompter.duringNextBox = [this] { dispatch(52, bytesOf({2})); };
+    dispatch(52, bytesOf({1}));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("52/1 begins"), QStringLiteral("52/1 ends"),
+                                QStringLiteral("52/2 begins"), QStringLiteral("52/2 ends")}));
+}
+
 TEST_F(ReplyDispatcherTest, WaitingIsBoundedAndWhatIsDroppedIsReportedOnce)
 {
     // Frames of data that cost exactly 1 KiB each while they wait: 1024 of them fill the queue.
