@@ -1,15 +1,12 @@
 #include "link/frame_codec.h"
 
+#include <algorithm>
+
 namespace kv7m {
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::uint8_t hexValue(std::uint8_t c)
-{
-    return c < ':' ? std::uint8_t(c - 0x30) : std::uint8_t(c - 0x37);
-}
 
 void appendHex(QByteArray& text, std::uint8_t byte)
 {
@@ -18,11 +15,6 @@ void appendHex(QByteArray& text, std::uint8_t byte)
 }
 
 }  // namespace
-
-std::uint8_t hexPairValue(std::uint8_t high, std::uint8_t low)
-{
-    return std::uint8_t(hexValue(high) * 16 + hexValue(low));
-}
 
 std::uint8_t computeLrc(QByteArrayView bytes)
 {
@@ -49,16 +41,26 @@ QByteArray encodeFrame(std::uint8_t address, std::uint8_t code, QByteArrayView d
 
 DecodedFrame decodeFrame(QByteArrayView chars)
 {
-    QByteArray bytes;
-    bytes.reserve(chars.size() / 2);
+    DecodedFrame decoded{FrameCheck::Good, {}};
+    Frame& frame = decoded.frame;
+    // Address and code, then data; the last byte decoded is the LRC and is dropped at the end.
+    frame.data.resize(std::max<qsizetype>(0, chars.size() / 2 - 2));
+    char* data = frame.data.data();
     std::uint8_t sum = 0;
+    qsizetype count = 0;
     qsizetype i = 1;
     for (;;) {
         // A pair and the two characters after it must have arrived.
         if (i + 3 >= chars.size())
             return {};
         const std::uint8_t byte = hexPairValue(std::uint8_t(chars[i]), std::uint8_t(chars[i + 1]));
-        bytes.append(char(byte));
+        if (count == 0)
+            frame.address = byte;
+        else if (count == 1)
+            frame.code = byte;
+        else
+            data[count - 2] = char(byte);
+        ++count;
         sum = std::uint8_t(sum + byte);
         i += 2;
         if (chars[i] == char(kCR) && chars[i + 1] == char(kLF))
@@ -66,12 +68,10 @@ DecodedFrame decodeFrame(QByteArrayView chars)
     }
     if (sum != 0)
         return {};
-    if (bytes.size() < 3)
+    if (count < 3)
         return {FrameCheck::NoCommand, {}};
-    DecodedFrame decoded{FrameCheck::Good, {}};
-    decoded.frame.address = std::uint8_t(bytes[0]);
-    decoded.frame.code = std::uint8_t(bytes[1]);
-    decoded.frame.data = bytes.mid(2, bytes.size() - 3);
+    // Without the LRC.
+    frame.data.truncate(count - 3);
     return decoded;
 }
 

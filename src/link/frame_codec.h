@@ -24,7 +24,12 @@ QByteArray encodeFrame(std::uint8_t address, std::uint8_t code, QByteArrayView d
 
 // The byte of two received hex characters, high first. Units send upper-case digits; any other
 // character counts at the value the unit tool has always given it, and the LRC catches the damage.
-std::uint8_t hexPairValue(std::uint8_t high, std::uint8_t low);
+// Inline: it runs for every pair of the line.
+inline std::uint8_t hexPairValue(std::uint8_t high, std::uint8_t low)
+{
+    const auto value = [](std::uint8_t c) { return c < ':' ? std::uint8_t(c - 0x30) : std::uint8_t(c - 0x37); };
+    return std::uint8_t(value(high) * 16 + value(low));
+}
 
 enum class FrameCheck {
     // The bytes sum to 0 and name a command.

@@ -50,11 +50,10 @@ void ReceivePipeline::assemble(const QByteArray& bytes)
     for (const char c : line) {
         switch (m_assembler.feed(std::uint8_t(c))) {
         case FrameAssembler::Result::Complete:
-            m_assembled.push_back(m_assembler.frame());
+            frameComplete(m_assembler.frame());
             break;
         case FrameAssembler::Result::Overflow:
-            // Handed on as a failed frame, in its place among the others.
-            m_assembled.push_back(QByteArray());
+            emit checksumFailed();
             break;
         case FrameAssembler::Result::Pending:
             break;
@@ -76,21 +75,23 @@ void ReceivePipeline::answerBootloaderCall()
         emit programmerRequested();
 }
 
+void ReceivePipeline::frameComplete(QByteArrayView chars)
+{
+    // The monitor and the indicators learn of a frame as it completes; only its handling waits.
+    emit frameAssembled(chars.toByteArray());
+    DecodedFrame decoded = decodeFrame(chars);
+    if (decoded.check == FrameCheck::Good)
+        m_checked.push_back(std::move(decoded.frame));
+    else if (decoded.check == FrameCheck::Failed)
+        emit checksumFailed();
+}
+
 void ReceivePipeline::handOn()
 {
-    while (!m_assembled.empty()) {
-        const QByteArray chars = std::move(m_assembled.front());
-        m_assembled.pop_front();
-        if (chars.isEmpty()) {
-            emit checksumFailed();
-            continue;
-        }
-        emit frameAssembled(chars);
-        const DecodedFrame decoded = decodeFrame(chars);
-        if (decoded.check == FrameCheck::Good)
-            emit frameReceived(decoded.frame);
-        else if (decoded.check == FrameCheck::Failed)
-            emit checksumFailed();
+    while (!m_checked.empty()) {
+        const Frame frame = std::move(m_checked.front());
+        m_checked.pop_front();
+        emit frameReceived(frame);
     }
 }
 

@@ -44,14 +44,15 @@ private:
     // The reader's part: bytes into frames; the bootloader's call is answered.
     void assemble(const QByteArray& bytes);
     void answerBootloaderCall();
-    // Hands on the frames assembled so far, oldest first; a nested call (from inside a handler's
+    void frameComplete(QByteArrayView chars);
+    // Hands on the checked frames so far, oldest first; a nested call (from inside a handler's
     // message box) continues the same list, so the order stays that of the line.
     void handOn();
 
     ComPortLink& m_link;
     Prompter& m_prompter;
     FrameAssembler m_assembler;
-    std::deque<QByteArray> m_assembled;
+    std::deque<Frame> m_checked;
     // The reader pauses while its own bootloader question is open.
     bool m_inHandshake = false;
 };

@@ -9,7 +9,7 @@ ReplyDispatcher::ReplyDispatcher(Prompter& prompter, QObject* parent) : QObject(
 
 void ReplyDispatcher::setHandler(std::uint8_t code, QObject* owner, Handler handler)
 {
-    m_handlers[code] = Entry{owner, std::move(handler)};
+    m_handlers[code] = Entry{owner, handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr};
 }
 
 void ReplyDispatcher::clearHandler(std::uint8_t code)
@@ -56,9 +56,8 @@ void ReplyDispatcher::handle(const Frame& frame)
     Entry& entry = m_handlers[frame.code];
     if (entry.handler && !entry.owner)
         entry = Entry{};
-    // Copied, so that a handler may replace its own code's handler while it runs.
-    if (const Handler handler = entry.handler)
-        handler(frame);
+    if (const std::shared_ptr<const Handler> handler = entry.handler)
+        (*handler)(frame);
     --m_depth;
     m_inLiveRecord = outerRecord;
 }

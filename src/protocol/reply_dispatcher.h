@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace kv7m {
 
@@ -55,7 +56,8 @@ signals:
 private:
     struct Entry {
         QPointer<QObject> owner;
-        Handler handler;
+        // Shared, so that a handler may replace its own code's handler while it runs.
+        std::shared_ptr<const Handler> handler;
     };
 
     void handle(const Frame& frame);

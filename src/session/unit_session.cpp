@@ -61,7 +61,11 @@ void UnitSession::learnAddress(const Frame& frame)
     // Only checked frames get here: line noise must not rename the unit.
     if (!m_addressDetection || frame.code < kFirstReplyCode)
         return;
-    const QString text = QString::number(frame.address);
+    if (frame.address == m_learntAddress && m_sender->unitAddressText() == m_learntText)
+        return;
+    m_learntAddress = frame.address;
+    m_learntText = QString::number(frame.address);
+    const QString& text = m_learntText;
     // Every frame names its unit; the setting is written only when the unit changes.
     if (m_sender->unitAddressText() != text) {
         m_sender->setUnitAddressText(text);

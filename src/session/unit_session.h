@@ -76,6 +76,9 @@ private:
     QChar m_decimalSeparator;
     QString m_settingsPath;
     bool m_addressDetection = true;
+    // The address last learnt and its text, so that a frame of the same unit costs no text.
+    int m_learntAddress = -1;
+    QString m_learntText;
     std::unique_ptr<ComPortLink> m_link;
     std::unique_ptr<FrameSender> m_sender;
     std::unique_ptr<ReplyDispatcher> m_dispatcher;

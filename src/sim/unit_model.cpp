@@ -217,7 +217,7 @@ std::vector<Emission> UnitModel::receive(const QByteArray& bytes, qint64 nowMs)
     return out;
 }
 
-std::vector<Emission> UnitModel::handleFrame(const QByteArray& chars, qint64 nowMs)
+std::vector<Emission> UnitModel::handleFrame(QByteArrayView chars, qint64 nowMs)
 {
     const DecodedFrame decoded = decodeFrame(chars);
     if (decoded.check != FrameCheck::Good)

@@ -78,7 +78,7 @@ public:
 private:
     enum class Bootloader { Off, Waiting, Programming };
 
-    std::vector<Emission> handleFrame(const QByteArray& chars, qint64 nowMs);
+    std::vector<Emission> handleFrame(QByteArrayView chars, qint64 nowMs);
     std::vector<Emission> handleRequest(std::uint8_t code, const QByteArray& data, qint64 nowMs);
     QByteArray memoryBytes(std::size_t offset, std::size_t length) const;
     void storeSlot(std::size_t offset, const QByteArray& block);

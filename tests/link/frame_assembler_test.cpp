@@ -16,7 +16,7 @@ std::vector<std::string> framesOf(const std::string& stream, std::size_t maxChar
     for (const char c : stream) {
         const FrameAssembler::Result result = assembler.feed(std::uint8_t(c));
         if (result == FrameAssembler::Result::Complete)
-            frames.push_back(assembler.frame().toStdString());
+            frames.push_back(assembler.frame().toByteArray().toStdString());
         if (result == FrameAssembler::Result::Overflow && overflows)
             ++*overflows;
     }

@@ -73,7 +73,7 @@ protected:
             UnitFrame frame;
             frame.dueUs = unit.lastTransmitDueUs();
             // A spoilt LRC still names its code: decoded here with the check left out.
-            const QByteArray& chars = assembler.frame();
+            const QByteArrayView chars = assembler.frame();
             QByteArray bytes;
             for (qsizetype i = 1; i + 1 < chars.size() - 2; i += 2)
                 bytes.append(char(hexPairValue(std::uint8_t(chars[i]), std::uint8_t(chars[i + 1]))));
