@@ -2,6 +2,8 @@
 
 #include "common/prompter.h"
 
+#include <QPointer>
+
 class QWidget;
 
 namespace kv7m {
@@ -14,7 +16,8 @@ public:
     PromptAnswer ask(const Prompt& prompt) override;
 
 private:
-    QWidget* m_parent;
+    // Guarded: the prompter may outlive the window the boxes open over.
+    QPointer<QWidget> m_parent;
 };
 
 }  // namespace kv7m

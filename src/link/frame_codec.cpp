@@ -70,8 +70,11 @@ DecodedFrame decodeFrame(QByteArrayView chars)
         return {};
     if (count < 3)
         return {FrameCheck::NoCommand, {}};
-    // Without the LRC.
-    frame.data.truncate(count - 3);
+    // Without the LRC; a frame without data keeps no buffer while it waits.
+    if (count == 3)
+        frame.data = QByteArray();
+    else
+        frame.data.truncate(count - 3);
     return decoded;
 }
 

@@ -77,9 +77,10 @@ void ReceivePipeline::answerBootloaderCall()
 
 void ReceivePipeline::frameComplete(QByteArrayView chars)
 {
+    // Decoded before anyone hears of it: `chars` lives in the assembler's buffer.
+    DecodedFrame decoded = decodeFrame(chars);
     // The monitor and the indicators learn of a frame as it completes; only its handling waits.
     emit frameAssembled(chars.toByteArray());
-    DecodedFrame decoded = decodeFrame(chars);
     if (decoded.check == FrameCheck::Good)
         m_checked.push_back(std::move(decoded.frame));
     else if (decoded.check == FrameCheck::Failed)

@@ -9,6 +9,8 @@ ReplyDispatcher::ReplyDispatcher(Prompter& prompter, QObject* parent) : QObject(
 
 void ReplyDispatcher::setHandler(std::uint8_t code, QObject* owner, Handler handler)
 {
+    // Every handler has an owner; one without would be dropped at its first frame.
+    Q_ASSERT(owner);
     m_handlers[code] = Entry{owner, handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr};
 }
 

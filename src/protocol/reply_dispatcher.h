@@ -31,7 +31,7 @@ public:
 
     // Data bytes (plus a fixed cost per frame) that may wait behind a message box.
     static constexpr qsizetype kMaxWaitingBytes = 1 << 20;
-    static constexpr qsizetype kCostPerFrame = 32;
+    static constexpr qsizetype kCostPerFrame = 64;
 
     explicit ReplyDispatcher(Prompter& prompter, QObject* parent = nullptr);
 
@@ -46,6 +46,9 @@ public:
 
     // A handler is running: it may be waiting on the user, holding other frames back.
     bool isHandling() const { return m_depth > 0; }
+    // Handlers running one inside another: 1 for a frame handled in its turn, more for a record
+    // handled while another handler waits on the user.
+    int handlingDepth() const { return m_depth; }
     qsizetype waitingFrames() const { return qsizetype(m_waiting.size()); }
     int droppedFrames() const { return m_dropped; }
 

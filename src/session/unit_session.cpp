@@ -58,8 +58,10 @@ void UnitSession::receiveFrame(const Frame& frame)
 
 void UnitSession::learnAddress(const Frame& frame)
 {
-    // Only checked frames get here: line noise must not rename the unit.
-    if (!m_addressDetection || frame.code < kFirstReplyCode)
+    // Only checked frames get here: line noise must not rename the unit. A record handled while
+    // another frame's handler waits on the user names its unit only when its turn would have
+    // come: the waiting handler's next request still goes to the unit it is dealing with.
+    if (!m_addressDetection || frame.code < kFirstReplyCode || m_dispatcher->handlingDepth() > 1)
         return;
     if (frame.address == m_learntAddress && m_sender->unitAddressText() == m_learntText)
         return;

@@ -8,6 +8,7 @@
 #include "measurements/system_table.h"
 #include "measurements/table_layout.h"
 #include "protocol/query_mode.h"
+#include "protocol/reply_dispatcher.h"
 #include "session/unit_session.h"
 #include "support/frames.h"
 #include "support/main_window_fixture.h"
@@ -291,6 +292,29 @@ TEST_F(MainWindowTest, ClosingTheMainWindowLeavesNoOtherWindowOpen)
     action(mainForm, "MMExit")->trigger();
     EXPECT_FALSE(mainForm.isVisible());
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(MainWindowTest, SessionOutlivesTheWindowAndItsWindowsSafely)
+{
+    settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));
+    settings().writeString(QStringLiteral("SettingsPath"), store.dir.filePath(QStringLiteral("s")));
+    MainWindow& mainForm = createWindow();
+    port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
+    session.link().setReaderRunning(true);
+    // Every window that registers handlers, made and shown once.
+    for (const char* item : {"MMConnstBO", "MMRelaySettings", "MMRSMonitor", "mmReadAllSettings"})
+        action(mainForm, item)->trigger();
+    ASSERT_TRUE(session.dispatcher().hasHandler(66));
+    window.reset();
+    const qsizetype prompts = prompter.prompts.size();
+    // Replies to every one of them after the window is gone: nothing is left to handle them.
+    for (const int code : {52, 65, 66, 67, 68, 69, 70, 86, 87, 88})
+        EXPECT_FALSE(session.dispatcher().hasHandler(std::uint8_t(code))) << code;
+    QByteArray replies;
+    for (const int code : {52, 65, 66, 67, 68, 69, 70, 86, 87, 88})
+        replies += wireOf(1, code, QByteArray(129, char(0)));
+    port.inject(replies);
+    EXPECT_EQ(prompter.prompts.size(), prompts);
 }
 
 class PortDialogTest : public MainWindowFixture {

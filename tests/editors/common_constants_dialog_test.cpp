@@ -47,9 +47,9 @@ QByteArray writeFrame(const char* byte0Hex, const char* lrcHex)
 const char* const kBoxNames[] = {
     "ActiveReg", "ChkUseOBEH", "ChkUseZ3AO", "ChkUseCalendar", "ChkUseAdditionalGradTable", "ChkPlotnostWithVlag"};
 
-class ConstBOFormTest : public ::testing::Test {
+class CommonConstantsDialogTest : public ::testing::Test {
 protected:
-    ConstBOFormTest()
+    CommonConstantsDialogTest()
     {
         session.setSettingsPath(store.dir.filePath(QStringLiteral("settings")));
         session.sender().setUnitAddressText(QStringLiteral("1"));
@@ -100,7 +100,7 @@ protected:
     CommonConstantsDialog form{session, &owner};
 };
 
-TEST_F(ConstBOFormTest, WindowAndControls)
+TEST_F(CommonConstantsDialogTest, WindowAndControls)
 {
     EXPECT_EQ(form.objectName(), QStringLiteral("ConstBOForm"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Константы блока обработки"));
@@ -147,7 +147,7 @@ TEST_F(ConstBOFormTest, WindowAndControls)
     }
 }
 
-TEST_F(ConstBOFormTest, ShowsCentredOnItsOwnerAndCloseOnlyHides)
+TEST_F(CommonConstantsDialogTest, ShowsCentredOnItsOwnerAndCloseOnlyHides)
 {
     form.openForCurrentUnit();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -159,7 +159,7 @@ TEST_F(ConstBOFormTest, ShowsCentredOnItsOwnerAndCloseOnlyHides)
     EXPECT_TRUE(alive);
 }
 
-TEST_F(ConstBOFormTest, OpeningLoadsTheCurrentUnitsFile)
+TEST_F(CommonConstantsDialogTest, OpeningLoadsTheCurrentUnitsFile)
 {
     // No file yet: the default one is made and every option comes up cleared.
     checkOnly(boxes());
@@ -185,7 +185,7 @@ TEST_F(ConstBOFormTest, OpeningLoadsTheCurrentUnitsFile)
     EXPECT_EQ(prompter.prompts[0].icon, PromptIcon::Error);
 }
 
-TEST_F(ConstBOFormTest, EachOptionTravelsAsItsBitOfByteZero)
+TEST_F(CommonConstantsDialogTest, EachOptionTravelsAsItsBitOfByteZero)
 {
     struct Row {
         const char* box;
@@ -226,14 +226,14 @@ TEST_F(ConstBOFormTest, EachOptionTravelsAsItsBitOfByteZero)
     EXPECT_EQ(commonSlot(1), QByteArray(1, '\x3F') + QByteArray(19, '\0') + QByteArray(108, '\xFF'));
 }
 
-TEST_F(ConstBOFormTest, ReadButtonAsksThenRequests)
+TEST_F(CommonConstantsDialogTest, ReadButtonAsksThenRequests)
 {
     prompter.answer(PromptAnswer::Yes);
     button("btnReadCommonSettings")->click();
     EXPECT_EQ(port.writes, QList<QByteArray>{QByteArray(":0142BD\r\n")});
 }
 
-TEST_F(ConstBOFormTest, ReadReplyStoresOnlyTheOptionBitsInTheReplyingUnitsFile)
+TEST_F(CommonConstantsDialogTest, ReadReplyStoresOnlyTheOptionBitsInTheReplyingUnitsFile)
 {
     // Bits 6 and 7 are not options: the file gets what the boxes show.
     prompter.answer(PromptAnswer::Yes);
@@ -242,7 +242,7 @@ TEST_F(ConstBOFormTest, ReadReplyStoresOnlyTheOptionBitsInTheReplyingUnitsFile)
     EXPECT_EQ(commonSlot(7), QByteArray(1, '\x05') + QByteArray(19, '\0') + QByteArray(108, '\xFF'));
 }
 
-TEST_F(ConstBOFormTest, ReadReplyOnNoShowsTheFilesValues)
+TEST_F(CommonConstantsDialogTest, ReadReplyOnNoShowsTheFilesValues)
 {
     checkOnly({box("ChkUseOBEH")});
     ASSERT_TRUE(form.exchange().storeInFile(7));
@@ -253,7 +253,7 @@ TEST_F(ConstBOFormTest, ReadReplyOnNoShowsTheFilesValues)
     EXPECT_EQ(commonSlot(7).left(1), QByteArray(1, '\x02'));
 }
 
-TEST_F(ConstBOFormTest, SignatureOfTheShownBoxesAgainstTheUnits)
+TEST_F(CommonConstantsDialogTest, SignatureOfTheShownBoxesAgainstTheUnits)
 {
     struct Case {
         QList<const char*> checked;

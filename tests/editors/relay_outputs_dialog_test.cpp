@@ -94,9 +94,9 @@ TEST(RelayEventTable, EveryTextRoundTripsThroughItsCode)
     }
 }
 
-class RelaySettingsTest : public ::testing::Test {
+class RelayOutputsDialogTest : public ::testing::Test {
 protected:
-    RelaySettingsTest()
+    RelayOutputsDialogTest()
     {
         session.setSettingsPath(store.dir.filePath(QStringLiteral("settings")));
         session.sender().setUnitAddressText(QStringLiteral("1"));
@@ -174,7 +174,7 @@ protected:
     RelayOutputsDialog form{session, &owner};
 };
 
-TEST_F(RelaySettingsTest, DecodesEachKindOfByteAndEncodesItBack)
+TEST_F(RelayOutputsDialogTest, DecodesEachKindOfByteAndEncodesItBack)
 {
     struct Case {
         std::uint8_t byte;
@@ -218,7 +218,7 @@ TEST_F(RelaySettingsTest, DecodesEachKindOfByteAndEncodesItBack)
     }
 }
 
-TEST_F(RelaySettingsTest, RowsWithoutAListedTextEncodeAsNotUsed)
+TEST_F(RelayOutputsDialogTest, RowsWithoutAListedTextEncodeAsNotUsed)
 {
     struct Case {
         const char* text;
@@ -247,7 +247,7 @@ TEST_F(RelaySettingsTest, RowsWithoutAListedTextEncodeAsNotUsed)
     EXPECT_EQ(block.mid(int(std::size(cases))), QByteArray(kRelayCount - int(std::size(cases)), '\0'));
 }
 
-TEST_F(RelaySettingsTest, WindowAndGridLayout)
+TEST_F(RelayOutputsDialogTest, WindowAndGridLayout)
 {
     EXPECT_EQ(form.objectName(), QStringLiteral("RelaySettingsForm"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Настройка РЕЛЕ"));
@@ -296,7 +296,7 @@ TEST_F(RelaySettingsTest, WindowAndGridLayout)
     }
 }
 
-TEST_F(RelaySettingsTest, ListEditorsOfferOnlyTheirTexts)
+TEST_F(RelayOutputsDialogTest, ListEditorsOfferOnlyTheirTexts)
 {
     showBlock(QByteArray::fromHex("8000000023000000"));
     const struct {
@@ -327,7 +327,7 @@ TEST_F(RelaySettingsTest, ListEditorsOfferOnlyTheirTexts)
     EXPECT_EQ(std::uint8_t(gridBlock()[3]), 0xF0);
 }
 
-TEST_F(RelaySettingsTest, WriteTakesTheEditInProgressStoresAndSends)
+TEST_F(RelayOutputsDialogTest, WriteTakesTheEditInProgressStoresAndSends)
 {
     showBlock(QByteArray::fromHex("800075A3184050E0"));
     // Relay 2 changed in the list but not yet taken by the grid.
@@ -344,7 +344,7 @@ TEST_F(RelaySettingsTest, WriteTakesTheEditInProgressStoresAndSends)
     EXPECT_EQ(fileSlot(1), slotOf(QByteArray::fromHex("803270A3184050E0")));
 }
 
-TEST_F(RelaySettingsTest, ReadButtonAsksThenRequests)
+TEST_F(RelayOutputsDialogTest, ReadButtonAsksThenRequests)
 {
     prompter.answer(PromptAnswer::Yes);
     button("btnReadRelaySettings")->click();
@@ -352,7 +352,7 @@ TEST_F(RelaySettingsTest, ReadButtonAsksThenRequests)
     EXPECT_EQ(port.writes, QList<QByteArray>{QByteArray(":0145BA\r\n")});
 }
 
-TEST_F(RelaySettingsTest, NoToTheSaveQuestionShowsTheFilesBlockAgain)
+TEST_F(RelayOutputsDialogTest, NoToTheSaveQuestionShowsTheFilesBlockAgain)
 {
     const QByteArray stored = QByteArray::fromHex("A3B4C00040506070");
     storeSlot(7, slotOf(stored));
@@ -366,7 +366,7 @@ TEST_F(RelaySettingsTest, NoToTheSaveQuestionShowsTheFilesBlockAgain)
     EXPECT_EQ(fileSlot(7), slotOf(stored));
 }
 
-TEST_F(RelaySettingsTest, SignatureCoversTheEightRelayBytesOnly)
+TEST_F(RelayOutputsDialogTest, SignatureCoversTheEightRelayBytesOnly)
 {
     const QByteArray block = QByteArray::fromHex("11A23340D0E06070");
     const std::uint16_t blockSignature = computeSignature(dataOf(block), std::size_t(block.size()));
@@ -388,7 +388,7 @@ TEST_F(RelaySettingsTest, SignatureCoversTheEightRelayBytesOnly)
     EXPECT_EQ(form.exchange().expectedSignature(), computeSignature(dataOf(edited), std::size_t(edited.size())));
 }
 
-TEST_F(RelaySettingsTest, OpenLoadsTheFileAndCloseClearsTheGrid)
+TEST_F(RelayOutputsDialogTest, OpenLoadsTheFileAndCloseClearsTheGrid)
 {
     // A unit without a file gets the default one: every relay unused, active high.
     form.openForCurrentUnit();
@@ -420,7 +420,7 @@ TEST_F(RelaySettingsTest, OpenLoadsTheFileAndCloseClearsTheGrid)
     form.hide();
 }
 
-TEST_F(RelaySettingsTest, OpensInTheCentreOfTheScreen)
+TEST_F(RelayOutputsDialogTest, OpensInTheCentreOfTheScreen)
 {
     // Centred on the screen, not on its owner.
     owner.setGeometry(120, 80, 600, 400);

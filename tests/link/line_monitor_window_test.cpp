@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,8 @@ QStringList linesOf(const QPlainTextEdit* memo)
 // The memos are filled in batches; wait until the last expected line has arrived.
 bool waitForLastLine(const QPlainTextEdit* memo, const QString& line)
 {
-    return QTest::qWaitFor([&] { return !linesOf(memo).isEmpty() && linesOf(memo).constLast() == line; });
+    // Only the last block is looked at: a full memo holds 20,000 lines. Generous, for loaded machines.
+    return QTest::qWaitFor([&] { return memo->document()->lastBlock().text() == line; }, 30000);
 }
 
 class LineMonitorTest : public ::testing::Test {

@@ -365,6 +365,36 @@ TEST_F(AddressDetectionTest, FrameWaitingBehindABoxDoesNotRedirectEarlierRequest
     EXPECT_EQ(prompter.prompts.size(), 2);
 }
 
+TEST_F(AddressDetectionTest, RecordHandledDuringABoxDoesNotRedirectTheWaitingHandler)
+{
+    // A record from unit 9 is shown at once while unit 1's message is open; unit 1's read-back
+    // still goes to unit 1.
+    QObject records;
+    int shown = 0;
+    session.dispatcher().setHandler(52, &records, [&](const Frame&) { ++shown; });
+    prompter.duringNextBox = [this] { arrive(wireOf(9, 52, bytesOf({0, 0, 1}))); };
+    arrive(wireOf(1, 98, bytesOf({2, 0, 100})));
+    EXPECT_EQ(shown, 1);
+    const QList<Frame> readBack = framesIn(port.writes, 54);
+    ASSERT_EQ(readBack.size(), 1);
+    EXPECT_EQ(readBack[0].address, 1);
+    EXPECT_EQ(unitAddress(), QStringLiteral("1"));
+    // In its turn, a frame of unit 9 names it.
+    arrive(wireOf(9, 52, bytesOf({0, 0, 1})));
+    EXPECT_EQ(unitAddress(), QStringLiteral("9"));
+}
+
+TEST_F(AddressDetectionTest, AddressSetElsewhereIsLearntAgainFromTheNextFrame)
+{
+    arrive(wireOf(9, 52, bytesOf({0, 0, 1})));
+    ASSERT_EQ(unitAddress(), QStringLiteral("9"));
+    // The address dialog (or the start-up value) names another unit; the line then says 9 again.
+    session.sender().setUnitAddressText(QStringLiteral("5"));
+    arrive(wireOf(9, 52, bytesOf({0, 0, 1})));
+    EXPECT_EQ(unitAddress(), QStringLiteral("9"));
+    EXPECT_EQ(storedAddress(), QStringLiteral("9"));
+}
+
 TEST_F(AddressDetectionTest, OneFrameIsHandledCompletelyBeforeTheNext)
 {
     // A handler's message box runs the event loop, and the next frame arrives meanwhile.
