@@ -5,6 +5,7 @@
 #include "app/startup_values.h"
 #include "app/status_panels.h"
 #include "common/app_settings.h"
+#include "common/window_placement.h"
 #include "editors/common_constants_dialog.h"
 #include "editors/relay_outputs_dialog.h"
 #include "link/com_port_link.h"
@@ -42,13 +43,6 @@ QTimer* oneShotTimer(const char* name, int interval, QObject* parent)
     timer->setInterval(interval);
     timer->setSingleShot(true);
     return timer;
-}
-
-template <typename Window> void present(Window* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 }  // namespace

@@ -29,4 +29,11 @@ void centreOnScreen(QWidget* window)
         centreAt(window, display->availableGeometry().center());
 }
 
+void present(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 }  // namespace kv7m

@@ -8,5 +8,7 @@ namespace kv7m {
 void centreOnOwner(QWidget* window);
 // Centres a window on the screen of its parent, or its own.
 void centreOnScreen(QWidget* window);
+// Shows a window, raised above the others and active.
+void present(QWidget* window);
 
 }  // namespace kv7m

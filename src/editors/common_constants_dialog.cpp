@@ -123,11 +123,8 @@ void CommonConstantsDialog::showBlock(const QByteArray& block)
 
 void CommonConstantsDialog::openForCurrentUnit()
 {
-    if (!m_exchange->loadForCurrentUnit())
-        return;
-    show();
-    raise();
-    activateWindow();
+    if (m_exchange->loadForCurrentUnit())
+        present(this);
 }
 
 void CommonConstantsDialog::showEvent(QShowEvent* event)

@@ -218,11 +218,8 @@ QByteArray RelayOutputsDialog::shownBlock() const
 
 void RelayOutputsDialog::openForCurrentUnit()
 {
-    if (!m_exchange->loadForCurrentUnit())
-        return;
-    show();
-    raise();
-    activateWindow();
+    if (m_exchange->loadForCurrentUnit())
+        present(this);
 }
 
 void RelayOutputsDialog::endGridEdit()

@@ -30,6 +30,14 @@ bool isPart3(const Frame& frame)
 
 class ReplyWaitTest : public ::testing::Test {
 protected:
+    // Reply 76 opens a message box; what the test sets as the prompter's hook runs while it is open.
+    void boxOn76()
+    {
+        dispatcher.setHandler(76, &owner, [this](const Frame&) {
+            prompter.inform(kMessageCaption, QStringLiteral("Команда выполнена"), PromptIcon::Information);
+        });
+    }
+
     void SetUp() override
     {
         timer = child<QTimer>(&wait, "TableWaitTimer");
@@ -132,9 +140,7 @@ TEST_F(ReplyWaitTest, TimeOutWaitsWhileAHandlerHoldsTheLineBack)
 {
     // Another reply's message box is open longer than the time-out; the awaited reply came
     // meanwhile and waits behind the box. It still counts once the box is closed.
-    dispatcher.setHandler(76, &owner, [this](const Frame&) {
-        prompter.inform(kMessageCaption, QStringLiteral("Команда выполнена"), PromptIcon::Information);
-    });
+    boxOn76();
     prompter.duringNextBox = [this] {
         dispatch(60, bytesOf({3}));
         EXPECT_EQ(dispatcher.waitingFrames(), 1);
@@ -154,9 +160,7 @@ TEST_F(ReplyWaitTest, TimeOutWaitsWhileAHandlerHoldsTheLineBack)
 
 TEST_F(ReplyWaitTest, HeldTimeOutFiresOnceTheBoxIsClosedWithoutTheReply)
 {
-    dispatcher.setHandler(76, &owner, [this](const Frame&) {
-        prompter.inform(kMessageCaption, QStringLiteral("Команда выполнена"), PromptIcon::Information);
-    });
+    boxOn76();
     prompter.duringNextBox = [this] {
         QSignalSpy expiries(timer, &QTimer::timeout);
         EXPECT_TRUE(QTest::qWaitFor([&] { return expiries.count() >= 2; }, 5000));
@@ -173,9 +177,7 @@ TEST_F(ReplyWaitTest, HeldTimeOutFiresOnceTheBoxIsClosedWithoutTheReply)
 TEST_F(ReplyWaitTest, RecordAwaitedDuringABoxMatchesAtOnce)
 {
     // Records are not held back, so a wait for one is answered while the box is still open.
-    dispatcher.setHandler(76, &owner, [this](const Frame&) {
-        prompter.inform(kMessageCaption, QStringLiteral("Команда выполнена"), PromptIcon::Information);
-    });
+    boxOn76();
     prompter.duringNextBox = [this] {
         dispatch(52, bytesOf({3}));
         EXPECT_EQ(matched.count(), 1);
