@@ -26,7 +26,6 @@ public:
     ~LiveData() override;
 
     SystemTable& systemTable() { return *m_systemTable; }
-    ChannelView& channelView() { return *m_channelView; }
     QueryMode& queryMode() { return *m_queryMode; }
 
     // The archive folder.

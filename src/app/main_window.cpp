@@ -145,6 +145,7 @@ void MainWindow::readStartupValues()
     m_session.sender().setUnitAddressText(values.unitAddress);
     m_status->setText(StatusPanels::AddressPanel, values.unitAddress);
     setStaleRowTimeOut(values.mainTableClearTimeOut);
+    // Remembered as the number taken, as the program has always done at start.
     m_services.settings.writeString(setting::MainTableClearTimeOut, QString::number(values.mainTableClearTimeOut));
     m_liveData->queryMode().setReplyTimeOut(values.replyTimeOut);
 }

@@ -58,8 +58,6 @@ class BlockExchange : public QObject {
 public:
     BlockExchange(UnitSession& session, BlockDescription description, BlockView& view, QObject* parent = nullptr);
 
-    const BlockDescription& description() const { return m_description; }
-
     // The unit's slot from its settings file into the view; false (view untouched) when it could
     // not be read.
     bool loadFromFile(int unitAddress);

@@ -16,7 +16,6 @@ public:
     void setDataPath(const QString& path) { m_dataPath = path; }
     // Shows channel index 0..7: empties the grid and fills it from today's archive file.
     void resetView(int channelIndex);
-    int channel() const { return m_channel; }
     // A measurement row of the system table was written: append it when it belongs here.
     void appendRow(int channelIndex, int recordDay);
     // Every second: a new day of the PC rebuilds the view.

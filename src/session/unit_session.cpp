@@ -63,15 +63,14 @@ void UnitSession::learnAddress(const Frame& frame)
     // come: the waiting handler's next request still goes to the unit it is dealing with.
     if (!m_addressDetection || frame.code < kFirstReplyCode || m_dispatcher->handlingDepth() > 1)
         return;
-    if (frame.address == m_learntAddress && m_sender->unitAddressText() == m_learntText)
-        return;
-    m_learntAddress = frame.address;
-    m_learntText = QString::number(frame.address);
-    const QString& text = m_learntText;
+    if (frame.address != m_learntAddress) {
+        m_learntAddress = frame.address;
+        m_learntText = QString::number(frame.address);
+    }
     // Every frame names its unit; the setting is written only when the unit changes.
-    if (m_sender->unitAddressText() != text) {
-        m_sender->setUnitAddressText(text);
-        m_settings.writeString(setting::AdrBO, text);
+    if (m_sender->unitAddressText() != m_learntText) {
+        m_sender->setUnitAddressText(m_learntText);
+        m_settings.writeString(setting::AdrBO, m_learntText);
     }
 }
 

@@ -36,7 +36,6 @@ public:
     ReplyDispatcher& dispatcher() { return *m_dispatcher; }
     SettingsFile& settingsFile() { return *m_settingsFile; }
     Prompter& prompter() { return m_prompter; }
-    AppSettings& settings() { return m_settings; }
     QChar decimalSeparator() const { return m_decimalSeparator; }
 
     // The folder of the settings files.
@@ -76,7 +75,7 @@ private:
     QChar m_decimalSeparator;
     QString m_settingsPath;
     bool m_addressDetection = true;
-    // The address last learnt and its text, so that a frame of the same unit costs no text.
+    // The address last learnt and its text, so that a frame of the same unit makes no text.
     int m_learntAddress = -1;
     QString m_learntText;
     std::unique_ptr<ComPortLink> m_link;

@@ -65,12 +65,9 @@ void WholeUnitTransfer::writeAll()
         m_prompter.inform(kMessageCaption, transfer_text::CannotReadFile, PromptIcon::Error);
         return;
     }
-    const SettingsImage previous = m_image;
-    m_image = image;
-    if (!sendChunk(0)) {
-        m_image = previous;
+    if (!sendChunk(image, 0))
         return;
-    }
+    m_image = image;
     m_chunkIndex = 0;
     start(Operation::Writing, transfer_text::WriteCaption);
 }
@@ -118,12 +115,12 @@ void WholeUnitTransfer::expectChunk(int index)
     }
 }
 
-bool WholeUnitTransfer::sendChunk(int index)
+bool WholeUnitTransfer::sendChunk(const SettingsImage& image, int index)
 {
     QByteArray data(1 + kChunkBytes, char(0xFF));
     data[0] = char(index);
     if (index < kLastIndex) {
-        const auto* chunk = reinterpret_cast<const char*>(m_image.data()) + qsizetype(index) * kChunkBytes;
+        const auto* chunk = reinterpret_cast<const char*>(image.data()) + qsizetype(index) * kChunkBytes;
         std::copy(chunk, chunk + kChunkBytes, data.begin() + 1);
     }
     return m_sender.send(command::WriteImageChunk, data);
@@ -158,7 +155,7 @@ void WholeUnitTransfer::chunkWritten(const Frame& frame)
     m_progress.setProgress(n);
     if (n < kLastIndex) {
         m_chunkIndex = n + 1;
-        sendChunk(m_chunkIndex);
+        sendChunk(m_image, m_chunkIndex);
         expectChunk(m_chunkIndex);
         return;
     }

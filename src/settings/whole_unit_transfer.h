@@ -50,7 +50,7 @@ private:
 
     void start(Operation operation, const QString& caption);
     void expectChunk(int index);
-    bool sendChunk(int index);
+    bool sendChunk(const SettingsImage& image, int index);
     void chunkArrived(const Frame& frame);
     void chunkWritten(const Frame& frame);
     void compareSignature(const Frame& frame);
