@@ -73,6 +73,7 @@ MainWindow::MainWindow(AppServices& services, UnitSession& session, QWidget* par
     m_restoreTimer = oneShotTimer("RestoreTimer", 500, this);
     connect(m_restoreTimer, &QTimer::timeout, this, &QWidget::showMaximized);
     m_liveData = new LiveData(m_session, *m_pages, services.clock, this);
+    createReplyOwners();
 
     wireSession();
     wireMenu();
@@ -129,12 +130,12 @@ void MainWindow::wireMenu()
             return;
         // The unit's information comes along, for the information window.
         m_session.sender().send(command::UnitInformation);
-        commonConstants().openForCurrentUnit();
+        m_commonConstants->openForCurrentUnit();
     });
-    connect(m_menu.relayOutputs, &QAction::triggered, this, [this] { relayOutputs().openForCurrentUnit(); });
-    connect(m_menu.readAll, &QAction::triggered, this, [this] { wholeUnitTransfer().readAll(); });
-    connect(m_menu.writeAll, &QAction::triggered, this, [this] { wholeUnitTransfer().writeAll(); });
-    connect(m_menu.verifyAll, &QAction::triggered, this, [this] { wholeUnitTransfer().verifyAll(); });
+    connect(m_menu.relayOutputs, &QAction::triggered, this, [this] { m_relayOutputs->openForCurrentUnit(); });
+    connect(m_menu.readAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::readAll);
+    connect(m_menu.writeAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::writeAll);
+    connect(m_menu.verifyAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::verifyAll);
 }
 
 void MainWindow::readStartupValues()
@@ -193,28 +194,13 @@ LineMonitorWindow& MainWindow::lineMonitor()
     return *m_lineMonitor;
 }
 
-WholeUnitTransfer& MainWindow::wholeUnitTransfer()
+void MainWindow::createReplyOwners()
 {
-    if (!m_wholeUnit) {
-        m_progressWindow = new ProgressWindow(this);
-        m_wholeUnit = new WholeUnitTransfer(m_session.sender(), m_session.dispatcher(), m_services.prompter,
-                                            m_session.settingsFile(), *m_progressWindow, this);
-    }
-    return *m_wholeUnit;
-}
-
-CommonConstantsDialog& MainWindow::commonConstants()
-{
-    if (!m_commonConstants)
-        m_commonConstants = new CommonConstantsDialog(m_session, this);
-    return *m_commonConstants;
-}
-
-RelayOutputsDialog& MainWindow::relayOutputs()
-{
-    if (!m_relayOutputs)
-        m_relayOutputs = new RelayOutputsDialog(m_session, this);
-    return *m_relayOutputs;
+    m_progressWindow = new ProgressWindow(this);
+    m_wholeUnit = new WholeUnitTransfer(m_session.sender(), m_session.dispatcher(), m_services.prompter,
+                                        m_session.settingsFile(), *m_progressWindow, this);
+    m_commonConstants = new CommonConstantsDialog(m_session, this);
+    m_relayOutputs = new RelayOutputsDialog(m_session, this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

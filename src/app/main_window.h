@@ -21,7 +21,8 @@ class UnitSession;
 class WholeUnitTransfer;
 
 // The main window: the live measurements, the status bar and the menus from which every
-// operation starts. Each window opens on first use. The session outlives the window and all its
+// operation starts. Windows that handle replies are made at start, hidden, so that a reply is
+// handled whenever it comes; the others are made on first use. The session outlives the window and all its
 // windows, so nothing depends on the order in which they go.
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -30,8 +31,7 @@ public:
 
     UnitSession& session() { return m_session; }
     LiveData& liveData() { return *m_liveData; }
-    // Made on first use, with its progress window.
-    WholeUnitTransfer& wholeUnitTransfer();
+    WholeUnitTransfer& wholeUnitTransfer() { return *m_wholeUnit; }
 
     // Texts of the status bar's panels; panel 4 holds the current unit address.
     QString statusPanelText(int panel) const;
@@ -52,8 +52,8 @@ private:
 
     PortDialog& portDialog();
     LineMonitorWindow& lineMonitor();
-    CommonConstantsDialog& commonConstants();
-    RelayOutputsDialog& relayOutputs();
+    // The windows and services that own reply handlers.
+    void createReplyOwners();
 
     AppServices& m_services;
     UnitSession& m_session;

@@ -34,7 +34,12 @@ bool BlockExchange::loadFromFile(int unitAddress)
 
 bool BlockExchange::storeInFile(int unitAddress)
 {
-    QByteArray slot = m_view.shownBlock().left(m_description.blockSize);
+    return storeBlock(unitAddress, m_view.shownBlock());
+}
+
+bool BlockExchange::storeBlock(int unitAddress, const QByteArray& block)
+{
+    QByteArray slot = block.left(m_description.blockSize);
     slot.append(QByteArray(qsizetype(m_description.slotSize) - slot.size(), char(0xFF)));
     return m_session.settingsFile().writeBlock(unitAddress, m_description.fileOffset,
                                                reinterpret_cast<const std::uint8_t*>(slot.constData()),
@@ -52,14 +57,16 @@ bool BlockExchange::loadForCurrentUnit()
 
 void BlockExchange::write()
 {
-    const QByteArray block = m_view.shownBlock();
     Prompter& prompter = m_session.prompter();
     if (!prompter.askYesNo(kMessageCaption, m_description.writeQuestion, PromptIcon::Information))
         return;
     const std::optional<int> address = m_session.unitAddress();
     if (!address)
         return;
-    if (!storeInFile(*address) && !m_description.writeWithoutFile) {
+    // Taken once, after the question: a reply handled while it was open may have redrawn the
+    // window, and the file and the unit must get the same bytes.
+    const QByteArray block = m_view.shownBlock();
+    if (!storeBlock(*address, block) && !m_description.writeWithoutFile) {
         // The file is the user's copy of what the unit holds: no write to the unit without it.
         prompter.inform(kMessageCaption, m_description.storeFailedText.arg(*address), PromptIcon::Error);
         return;

@@ -74,6 +74,7 @@ public:
     std::uint16_t expectedSignature() const { return m_expectedSignature; }
 
 private:
+    bool storeBlock(int unitAddress, const QByteArray& block);
     void written(const Frame& frame);
     void readReplied(const Frame& frame);
     void signatureReplied(const Frame& frame);

@@ -294,6 +294,17 @@ TEST_F(MainWindowTest, ClosingTheMainWindowLeavesNoOtherWindowOpen)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+TEST_F(MainWindowTest, RepliesOfEveryBuiltWindowAreHandledFromStart)
+{
+    // A reply is handled whenever it comes, also before its window was ever opened.
+    createWindow();
+    for (const int code : {52, 65, 66, 67, 68, 69, 70, 76, 88, 98, 226})
+        EXPECT_TRUE(session.dispatcher().hasHandler(std::uint8_t(code))) << code;
+    injectReply(session, frameOf(1, 65));
+    ASSERT_EQ(prompter.prompts.size(), 1);
+    EXPECT_EQ(prompter.prompts[0].text, QStringLiteral("Общие настройки записаны в БО"));
+}
+
 TEST_F(MainWindowTest, SessionOutlivesTheWindowAndItsWindowsSafely)
 {
     settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));

@@ -182,6 +182,21 @@ TEST_P(BlockExchangeTest, WriteAsksThenStoresThePaddedBlockAndSendsExactlyIt)
     EXPECT_EQ(prompter.prompts, QList<Prompt>{message(QString::fromUtf8(block().writtenText))});
 }
 
+TEST_P(BlockExchangeTest, WriteSendsWhatItStoresWhenAReadReplyRedrawsTheWindowDuringItsQuestion)
+{
+    // The read reply arrives while "write?" is open, is shown and saved; the write then takes the
+    // window as it is after its question, for the file and the unit alike.
+    prompter.answer(PromptAnswer::Yes);  // write?
+    prompter.answer(PromptAnswer::Yes);  // save what was read?
+    prompter.duringNextBox = [this] { injectReply(session, frameOf(kCurrentUnit, block().readCode, block().other)); };
+    exchange->write();
+    const QList<Frame> sent = framesIn(port.writes, block().writeCode);
+    ASSERT_EQ(sent.size(), 1);
+    ASSERT_EQ(hex(view.block), hex(block().other));
+    EXPECT_EQ(hex(sent[0].data), hex(block().other));
+    EXPECT_EQ(hex(slotOf(kCurrentUnit)), hex(padded(block().other)));
+}
+
 TEST_P(BlockExchangeTest, ReadAsksThenRequestsWithoutData)
 {
     exchange->read();  // answered No
