@@ -1,7 +1,12 @@
 #pragma once
 
+#include "common/replace_process.h"
+
+#include <QByteArray>
 #include <QChar>
 #include <QString>
+
+#include <functional>
 
 namespace kv7m {
 
@@ -21,6 +26,8 @@ struct AppServices {
     QChar decimalSeparator;
     // The user's data location; missing settings and archive folders default to folders in it.
     QString dataRoot;
+    // Starts the firmware programmer in place of this program; returns the error when it cannot.
+    std::function<int(const QByteArray& program)> replaceProcess = &kv7m::replaceProcess;
 };
 
 }  // namespace kv7m

@@ -47,31 +47,31 @@ MainMenu buildMainMenu(QMenuBar* bar)
 
     QMenu* setup = addMenu(bar, "mnuSetup", QStringLiteral("Настройка"));
     items.portSettings = addItem(setup, "MMTerminal", QStringLiteral("Терминал"), true);
-    addItem(setup, "MMAdrBO", QStringLiteral("Адрес БО (для ПЭВМ)"), false);
-    addItem(setup, "MMChangeAdrBO", QStringLiteral("Смена адреса БО "), false);
-    addItem(setup, "MMBOInfo", QStringLiteral("Информация о блоке ТВМ"), false);
+    items.unitAddress = addItem(setup, "MMAdrBO", QStringLiteral("Адрес БО (для ПЭВМ)"), true);
+    items.changeAddress = addItem(setup, "MMChangeAdrBO", QStringLiteral("Смена адреса БО "), true);
+    items.unitInformation = addItem(setup, "MMBOInfo", QStringLiteral("Информация о блоке ТВМ"), true);
     setup->addSeparator();
     addItem(setup, "MMTarTab", QStringLiteral("Градуировочные таблицы"), false)->setVisible(false);
     items.commonConstants = addItem(setup, "MMConnstBO", QStringLiteral("Константы БО"), true);
     addItem(setup, "MMConstSens", QStringLiteral("Константы датчиков"), false);
     items.relayOutputs = addItem(setup, "MMRelaySettings", QStringLiteral("Натройка выходов РЕЛЕ"), true);
-    addItem(setup, "MMDateTime", QStringLiteral("Дата и время"), false);
+    items.dateTime = addItem(setup, "MMDateTime", QStringLiteral("Дата и время"), true);
     setup->addSeparator();
     items.readAll = addItem(setup, "mmReadAllSettings", QStringLiteral("Прочитать все настройки"), true);
     items.writeAll = addItem(setup, "mmWriteAllSettings", QStringLiteral("Записать все настройки"), true);
     items.verifyAll = addItem(setup, "mmSignaturesAllSettings", QStringLiteral("Сигнатура всех настроек ТВМ"), true);
 
     QMenu* commands = addMenu(bar, "mnuCommands", QStringLiteral("Команды"));
-    addItem(commands, "mmCMD50GetStatusBO", QStringLiteral("Запрос состояния БО"), false);
-    addItem(commands, "MMStartMes", QStringLiteral("Начать измерения"), false);
-    addItem(commands, "MMStopMes", QStringLiteral("Прекратить измерения"), false);
-    addItem(commands, "MMSensorSearch", QStringLiteral("Поиск датчиков"), false);
+    items.status = addItem(commands, "mmCMD50GetStatusBO", QStringLiteral("Запрос состояния БО"), true);
+    items.startMeasuring = addItem(commands, "MMStartMes", QStringLiteral("Начать измерения"), true);
+    items.stopMeasuring = addItem(commands, "MMStopMes", QStringLiteral("Прекратить измерения"), true);
+    items.sensorSearch = addItem(commands, "MMSensorSearch", QStringLiteral("Поиск датчиков"), true);
     commands->addSeparator();
-    items.exitBootloader = addItem(commands, "MMExitBootLoader", QStringLiteral("Выход из загрузчика"), false);
+    items.exitBootloader = addItem(commands, "MMExitBootLoader", QStringLiteral("Выход из загрузчика"), true);
     items.exitBootloader->setVisible(false);
-    items.bootloader = addItem(commands, "MMBootLoader", QStringLiteral("Загрузчик"), false);
+    items.bootloader = addItem(commands, "MMBootLoader", QStringLiteral("Загрузчик"), true);
     commands->addSeparator();
-    addItem(commands, "N721", QStringLiteral("Сброс контроллера"), false);
+    items.resetController = addItem(commands, "N721", QStringLiteral("Сброс контроллера"), true);
     return items;
 }
 

@@ -16,14 +16,23 @@ struct MainMenu {
     QAction* exit;              // MMExit
     // "Настройка"
     QAction* portSettings;     // MMTerminal
+    QAction* unitAddress;      // MMAdrBO
+    QAction* changeAddress;    // MMChangeAdrBO
+    QAction* unitInformation;  // MMBOInfo
     QAction* commonConstants;  // MMConnstBO
     QAction* relayOutputs;     // MMRelaySettings
+    QAction* dateTime;         // MMDateTime
     QAction* readAll;          // mmReadAllSettings
     QAction* writeAll;         // mmWriteAllSettings
     QAction* verifyAll;        // mmSignaturesAllSettings
     // "Команды"
-    QAction* exitBootloader;  // MMExitBootLoader
-    QAction* bootloader;      // MMBootLoader
+    QAction* status;           // mmCMD50GetStatusBO
+    QAction* startMeasuring;   // MMStartMes
+    QAction* stopMeasuring;    // MMStopMes
+    QAction* sensorSearch;     // MMSensorSearch
+    QAction* exitBootloader;   // MMExitBootLoader
+    QAction* bootloader;       // MMBootLoader
+    QAction* resetController;  // N721
 };
 
 MainMenu buildMainMenu(QMenuBar* bar);

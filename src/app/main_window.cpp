@@ -5,9 +5,14 @@
 #include "app/startup_values.h"
 #include "app/status_panels.h"
 #include "common/app_settings.h"
+#include "common/form_controls.h"
 #include "common/window_placement.h"
+#include "editors/change_address_dialog.h"
 #include "editors/common_constants_dialog.h"
 #include "editors/relay_outputs_dialog.h"
+#include "editors/unit_address_dialog.h"
+#include "editors/unit_clock_dialog.h"
+#include "editors/unit_information_window.h"
 #include "link/com_port_link.h"
 #include "link/frame_sender.h"
 #include "link/line_monitor_window.h"
@@ -15,7 +20,9 @@
 #include "measurements/measurement_pages.h"
 #include "measurements/system_table.h"
 #include "protocol/command.h"
+#include "protocol/programmer_start.h"
 #include "protocol/query_mode.h"
+#include "protocol/service_commands.h"
 #include "session/unit_session.h"
 #include "settings/progress_window.h"
 #include "settings/whole_unit_transfer.h"
@@ -33,8 +40,6 @@
 namespace kv7m {
 
 namespace {
-
-const QColor kCream(255, 251, 240);
 
 QTimer* oneShotTimer(const char* name, int interval, QObject* parent)
 {
@@ -60,9 +65,7 @@ MainWindow::MainWindow(AppServices& services, UnitSession& session, QWidget* par
     setWindowTitle(mainWindowCaption());
     setMinimumSize(800, 600);
     resize(858, 600);
-    QPalette cream = palette();
-    cream.setColor(QPalette::Window, kCream);
-    setPalette(cream);
+    paintCream(this);
 
     m_menu = buildMainMenu(menuBar());
     m_pages = new MeasurementPages(this);
@@ -100,6 +103,7 @@ void MainWindow::wireSession()
     connect(&session, &UnitSession::transmitting, m_status, &StatusPanels::flashTransmit);
     connect(&session, &UnitSession::frameAssembled, m_status, &StatusPanels::flashReceive);
     connect(&session, &UnitSession::checksumFailed, m_status, &StatusPanels::flashChecksumError);
+    connect(&session, &UnitSession::programmerRequested, m_programmerStart, &ProgrammerStart::start);
 }
 
 void MainWindow::wireMenu()
@@ -125,6 +129,10 @@ void MainWindow::wireMenu()
     connect(m_menu.addressDetection, &QAction::toggled, this, [this](bool on) { m_session.setAddressDetection(on); });
     connect(m_menu.exit, &QAction::triggered, this, &QWidget::close);
     connect(m_menu.portSettings, &QAction::triggered, this, &MainWindow::showPortDialog);
+    connect(m_menu.unitAddress, &QAction::triggered, m_unitAddress, &UnitAddressDialog::openWindow);
+    connect(m_menu.changeAddress, &QAction::triggered, m_changeAddress, &ChangeAddressDialog::openWindow);
+    connect(m_menu.unitInformation, &QAction::triggered, m_information, &UnitInformationWindow::openWindow);
+    connect(m_menu.dateTime, &QAction::triggered, m_clock, &UnitClockDialog::openWindow);
     connect(m_menu.commonConstants, &QAction::triggered, this, [this] {
         if (!m_session.unitAddress())
             return;
@@ -136,6 +144,15 @@ void MainWindow::wireMenu()
     connect(m_menu.readAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::readAll);
     connect(m_menu.writeAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::writeAll);
     connect(m_menu.verifyAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::verifyAll);
+
+    ServiceCommands* commands = m_serviceCommands;
+    connect(m_menu.status, &QAction::triggered, commands, &ServiceCommands::requestStatus);
+    connect(m_menu.startMeasuring, &QAction::triggered, commands, &ServiceCommands::startMeasuring);
+    connect(m_menu.stopMeasuring, &QAction::triggered, commands, &ServiceCommands::stopMeasuring);
+    connect(m_menu.sensorSearch, &QAction::triggered, commands, &ServiceCommands::searchSensors);
+    connect(m_menu.bootloader, &QAction::triggered, commands, &ServiceCommands::enterBootloader);
+    connect(m_menu.exitBootloader, &QAction::triggered, commands, &ServiceCommands::exitBootloader);
+    connect(m_menu.resetController, &QAction::triggered, commands, &ServiceCommands::resetController);
 }
 
 void MainWindow::readStartupValues()
@@ -201,6 +218,13 @@ void MainWindow::createReplyOwners()
                                         m_session.settingsFile(), *m_progressWindow, this);
     m_commonConstants = new CommonConstantsDialog(m_session, this);
     m_relayOutputs = new RelayOutputsDialog(m_session, this);
+    m_serviceCommands = new ServiceCommands(m_session, *m_progressWindow, this);
+    m_programmerStart = new ProgrammerStart(m_session.link(), m_services.settings, m_services.prompter,
+                                            m_services.replaceProcess, this);
+    m_clock = new UnitClockDialog(m_session, m_services.clock, this);
+    m_unitAddress = new UnitAddressDialog(m_session, this);
+    m_changeAddress = new ChangeAddressDialog(m_session, this);
+    m_information = new UnitInformationWindow(m_session, this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -9,14 +9,20 @@ class QTimer;
 namespace kv7m {
 
 struct AppServices;
+class ChangeAddressDialog;
 class CommonConstantsDialog;
 class LineMonitorWindow;
 class LiveData;
 class MeasurementPages;
 class PortDialog;
+class ProgrammerStart;
 class ProgressWindow;
 class RelayOutputsDialog;
+class ServiceCommands;
 class StatusPanels;
+class UnitAddressDialog;
+class UnitClockDialog;
+class UnitInformationWindow;
 class UnitSession;
 class WholeUnitTransfer;
 
@@ -32,6 +38,7 @@ public:
     UnitSession& session() { return m_session; }
     LiveData& liveData() { return *m_liveData; }
     WholeUnitTransfer& wholeUnitTransfer() { return *m_wholeUnit; }
+    ServiceCommands& serviceCommands() { return *m_serviceCommands; }
 
     // Texts of the status bar's panels; panel 4 holds the current unit address.
     QString statusPanelText(int panel) const;
@@ -70,6 +77,12 @@ private:
     WholeUnitTransfer* m_wholeUnit = nullptr;
     CommonConstantsDialog* m_commonConstants = nullptr;
     RelayOutputsDialog* m_relayOutputs = nullptr;
+    ServiceCommands* m_serviceCommands = nullptr;
+    ProgrammerStart* m_programmerStart = nullptr;
+    UnitClockDialog* m_clock = nullptr;
+    UnitAddressDialog* m_unitAddress = nullptr;
+    ChangeAddressDialog* m_changeAddress = nullptr;
+    UnitInformationWindow* m_information = nullptr;
 };
 
 // The main window's caption.

@@ -1,40 +1,18 @@
 #include "editors/common_constants_dialog.h"
 
+#include "common/form_controls.h"
 #include "common/window_placement.h"
 #include "editors/common_constants_block.h"
 
 #include <QCheckBox>
-#include <QColor>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kv7m {
 
-namespace {
-
-QCheckBox* newCheckBox(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setAccessibleName(caption);
-    return box;
-}
-
-QPushButton* newButton(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(caption);
-    // Enter in the window must not press a button the user did not choose.
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
 
 CommonConstantsDialog::CommonConstantsDialog(UnitSession& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -43,10 +21,7 @@ CommonConstantsDialog::CommonConstantsDialog(UnitSession& session, QWidget* pare
     setObjectName(QStringLiteral("ConstBOForm"));
     setWindowTitle(QStringLiteral("Константы блока обработки"));
     setModal(false);
-    setAutoFillBackground(true);
-    QPalette cream = palette();
-    cream.setColor(QPalette::Window, QColor(255, 251, 240));
-    setPalette(cream);
+    paintCream(this);
 
     auto* group = new QGroupBox(QStringLiteral("Режим работы ТВМ"), this);
     group->setObjectName(QStringLiteral("GroupBox1"));

@@ -1,5 +1,6 @@
 #include "editors/relay_outputs_dialog.h"
 
+#include "common/form_controls.h"
 #include "common/window_placement.h"
 #include "editors/relay_block.h"
 
@@ -7,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
@@ -101,24 +101,14 @@ RelayOutputsDialog::RelayOutputsDialog(UnitSession& session, QWidget* parent)
     setObjectName(QStringLiteral("RelaySettingsForm"));
     setWindowTitle(QStringLiteral("Настройка РЕЛЕ"));
     setAccessibleName(windowTitle());
-    setAutoFillBackground(true);
-    QPalette cream = palette();
-    cream.setColor(QPalette::Window, QColor(255, 251, 240));
-    setPalette(cream);
+    paintCream(this);
 
     buildGrid();
 
-    const auto newButton = [this](const char* name, const QString& caption) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(QLatin1String(name));
-        button->setAccessibleName(caption);
-        button->setAutoDefault(false);
-        return button;
-    };
-    auto* write = newButton("btnWriteRelaySettings", QStringLiteral("Записать"));
-    auto* read = newButton("btnReadRelaySettings", QStringLiteral("Прочитать"));
-    auto* signature = newButton("btnReadSignaturesRelaySettings", QStringLiteral("Сигнатура"));
-    auto* close = newButton("btnCancel", QStringLiteral("Закрыть"));
+    auto* write = newButton("btnWriteRelaySettings", QStringLiteral("Записать"), this);
+    auto* read = newButton("btnReadRelaySettings", QStringLiteral("Прочитать"), this);
+    auto* signature = newButton("btnReadSignaturesRelaySettings", QStringLiteral("Сигнатура"), this);
+    auto* close = newButton("btnCancel", QStringLiteral("Закрыть"), this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(write);

@@ -1,15 +1,14 @@
 #include "link/line_monitor_window.h"
 
+#include "common/form_controls.h"
 #include "common/window_placement.h"
 #include "link/frame_codec.h"
 
 #include <QCloseEvent>
-#include <QColor>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -79,14 +78,6 @@ QLineEdit* newBox(const QString& name, QWidget* parent)
     return box;
 }
 
-QPushButton* newButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    return button;
-}
-
 }  // namespace
 
 LineMonitorWindow::LineMonitorWindow(QWidget* parent)
@@ -94,10 +85,7 @@ LineMonitorWindow::LineMonitorWindow(QWidget* parent)
 {
     setObjectName(QStringLiteral("DataRSForm"));
     setWindowTitle(QStringLiteral("Данные на линии RS"));
-    setAutoFillBackground(true);
-    QPalette cream = palette();
-    cream.setColor(QPalette::Window, QColor(255, 251, 240));
-    setPalette(cream);
+    paintCream(this);
 
     m_bytesMemo = newMemo(QStringLiteral("LineRSMemo"), this);
     m_bytesMemo->setFixedWidth(65);
@@ -105,8 +93,8 @@ LineMonitorWindow::LineMonitorWindow(QWidget* parent)
     m_framesMemo = newMemo(QStringLiteral("DataRS"), this);
     m_addressBox = newBox(QStringLiteral("AdrBO"), this);
     m_codeBox = newBox(QStringLiteral("MsgNum"), this);
-    m_clearButton = newButton(QStringLiteral("ClearButton"), QStringLiteral("Очистить"), this);
-    m_recordButton = newButton(QStringLiteral("RSDataReciv"), QString(), this);
+    m_clearButton = newButton("ClearButton", QStringLiteral("Очистить"), this);
+    m_recordButton = newButton("RSDataReciv", QString(), this);
 
     auto* bytesColumn = new QVBoxLayout;
     bytesColumn->addWidget(captionLabel(QStringLiteral("Линия RS"), m_bytesMemo, this));

@@ -68,10 +68,14 @@ void UnitSession::learnAddress(const Frame& frame)
         m_learntText = QString::number(frame.address);
     }
     // Every frame names its unit; the setting is written only when the unit changes.
-    if (m_sender->unitAddressText() != m_learntText) {
-        m_sender->setUnitAddressText(m_learntText);
-        m_settings.writeString(setting::AdrBO, m_learntText);
-    }
+    if (m_sender->unitAddressText() != m_learntText)
+        setUnitAddressText(m_learntText);
+}
+
+void UnitSession::setUnitAddressText(const QString& text)
+{
+    m_sender->setUnitAddressText(text);
+    m_settings.writeString(setting::AdrBO, text);
 }
 
 }  // namespace kv7m

@@ -46,6 +46,9 @@ public:
     // the address is not one.
     std::optional<int> unitAddress();
 
+    // The current unit address as typed; remembered for the next start.
+    void setUnitAddressText(const QString& text);
+
     // With detection on, every checked frame of a reply code (50 and up) names the current unit.
     bool addressDetection() const { return m_addressDetection; }
     void setAddressDetection(bool on) { m_addressDetection = on; }

@@ -1,0 +1,17 @@
+// Platform file: Windows.
+#include "common/replace_process.h"
+
+#include <cerrno>
+
+#include <process.h>
+
+namespace kv7m {
+
+int replaceProcess(const QByteArray& program)
+{
+    const char* name = program.constData();
+    ::_execlp(name, name, static_cast<char*>(nullptr));
+    return errno;
+}
+
+}  // namespace kv7m

@@ -1,0 +1,121 @@
+#include "protocol/service_commands.h"
+
+#include "common/prompter.h"
+#include "link/com_port_link.h"
+#include "link/frame.h"
+#include "link/frame_sender.h"
+#include "link/serial_port.h"
+#include "protocol/command.h"
+#include "protocol/reply_dispatcher.h"
+#include "protocol/reply_wait.h"
+#include "protocol/service_reports.h"
+#include "session/unit_session.h"
+#include "settings/whole_unit_transfer.h"
+
+#include <utility>
+
+namespace kv7m {
+
+namespace {
+constexpr std::uint8_t kAllChannels = 0xFF;
+constexpr std::uint8_t kNoChannels = 0;
+constexpr int kSearchDone = 100;
+constexpr char kLeaveBootloader = 'E';
+}  // namespace
+
+ServiceCommands::ServiceCommands(UnitSession& session, ProgressDisplay& progress, QObject* parent)
+    : QObject(parent),
+      m_link(session.link()),
+      m_sender(session.sender()),
+      m_prompter(session.prompter()),
+      m_progress(progress),
+      m_searchWait(new ReplyWait(session.dispatcher(), QStringLiteral("TimerWaitAnsewerCMD79"), this))
+{
+    ReplyDispatcher& dispatcher = session.dispatcher();
+    dispatcher.setHandler(command::Status, this, [this](const Frame& frame) {
+        m_prompter.inform(kMessageCaption, pollingMaskReport(frame.byte(0)), PromptIcon::Information);
+    });
+    dispatcher.setHandler(command::StartStop, this, [this](const Frame& frame) {
+        if (const std::optional<QString> text = startStopReport(frame.byte(0)))
+            m_prompter.inform(kMessageCaption, *text, PromptIcon::Information);
+    });
+    dispatcher.setHandler(command::EnterBootloader, this, [this](const Frame&) { m_link.setBootloaderMode(true); });
+    dispatcher.setHandler(command::ResetController, this, [this](const Frame&) {
+        m_prompter.inform(kMessageCaption, service_text::ControllerReset, PromptIcon::Information);
+    });
+    dispatcher.setHandler(command::SensorSearch, this,
+                          [this](const Frame& frame) { sensorSearchProgress(frame); });
+    connect(m_searchWait, &ReplyWait::timedOut, this, &ServiceCommands::sensorSearchSilent);
+}
+
+void ServiceCommands::requestStatus()
+{
+    m_sender.send(command::Status);
+}
+
+void ServiceCommands::startMeasuring()
+{
+    m_sender.send(command::StartStop, kAllChannels);
+}
+
+void ServiceCommands::stopMeasuring()
+{
+    m_sender.send(command::StartStop, kNoChannels);
+}
+
+void ServiceCommands::searchSensors()
+{
+    if (!m_sender.send(command::SensorSearch))
+        return;
+    m_searching = true;
+    m_progress.showProgress(service_text::SensorSearchCaption, kSearchDone);
+    m_searchWait->expect(command::SensorSearch, {}, m_searchWaitMs);
+}
+
+void ServiceCommands::resetController()
+{
+    m_sender.send(command::ResetController);
+}
+
+void ServiceCommands::enterBootloader()
+{
+    m_sender.send(command::EnterBootloader);
+}
+
+void ServiceCommands::exitBootloader()
+{
+    m_link.port().write(QByteArray(1, kLeaveBootloader));
+    m_link.setBootloaderMode(false);
+}
+
+
+void ServiceCommands::sensorSearchProgress(const Frame& frame)
+{
+    // A step of a search given up (or never started here) leaves the progress window alone: it may
+    // show another operation by now. Its result is still worth reading.
+    const int percent = frame.byte(0);
+    if (percent != kSearchDone) {
+        if (m_searching) {
+            m_progress.setProgress(percent);
+            // The wait starts again with every step, so a search that falls silent midway ends
+            // like one that never answered.
+            m_searchWait->expect(command::SensorSearch, {}, m_searchWaitMs);
+        }
+        return;
+    }
+    const bool searching = std::exchange(m_searching, false);
+    m_searchWait->cancel();
+    if (searching)
+        m_progress.setProgress(percent);
+    m_prompter.inform(kMessageCaption, sensorSearchReport(frame), PromptIcon::Information);
+    if (searching)
+        m_progress.closeProgress();
+}
+
+void ServiceCommands::sensorSearchSilent()
+{
+    m_searching = false;
+    m_progress.closeProgress();
+}
+
+}  // namespace kv7m
