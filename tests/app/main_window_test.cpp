@@ -228,6 +228,25 @@ TEST_F(MainWindowTest, BootloaderGuardAsksThenSendsEAndShowsLoaderItemAgain)
     EXPECT_TRUE(action(mainForm, "MMBootLoader")->isVisible());
 }
 
+TEST_F(MainWindowTest, BootloaderCallAnsweredYesHandsThePortToTheProgrammer)
+{
+    settings().writeString(QStringLiteral("AdrBO"), QStringLiteral("1"));
+    MainWindow& mainForm = createWindow();
+    mainForm.session().link().openPort(QStringLiteral("COM1"), QStringLiteral("19200"));
+    mainForm.session().link().setReaderRunning(true);
+    injectReply(mainForm.session(), frameOf(1, 71));
+    EXPECT_TRUE(action(mainForm, "MMExitBootLoader")->isVisible());
+
+    prompter.answer(PromptAnswer::Yes);
+    port.inject(QByteArrayLiteral("Y"));
+    EXPECT_FALSE(port.isOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(replacedBy.size(), 1, 10000);
+    EXPECT_EQ(replacedBy.front(), QByteArrayLiteral("AVRprog.exe"));
+    const QStringList texts = {prompter.prompts[0].text, prompter.prompts[1].text, prompter.prompts[2].text};
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Запустить загрузчик?"), QStringLiteral("Запуск AVRProg"),
+                                  QStringLiteral("ENOENT")}));
+}
+
 TEST_F(MainWindowTest, StartupCheckAsksForAPortOneSecondAfterStart)
 {
     settings().writeString(QStringLiteral("CurrCOMM"), QStringLiteral("n/a"));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace kv7m::test {
@@ -39,10 +40,24 @@ protected:
     ScriptedPrompter prompter;
     MemorySerialPort port;
     FixedClock clock;
-    AppServices services{*store.settings, prompter,         port,
-                         clock,           QLatin1Char(','), store.dir.filePath(QStringLiteral("userdata"))};
+    AppServices services{*store.settings,
+                         prompter,
+                         port,
+                         clock,
+                         QLatin1Char(','),
+                         store.dir.filePath(QStringLiteral("userdata")),
+                         [this](const QByteArray& program) { return fakeReplaceProcess(program); }};
     UnitSession session{port, *store.settings, prompter, QLatin1Char(',')};
     std::unique_ptr<MainWindow> window;
+    // Programs the window tried to start in its place; none ever replaces the test.
+    QList<QByteArray> replacedBy;
+
+private:
+    int fakeReplaceProcess(const QByteArray& program)
+    {
+        replacedBy.append(program);
+        return ENOENT;
+    }
 };
 
 }  // namespace kv7m::test

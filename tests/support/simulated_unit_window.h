@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace kv7m::test {
@@ -27,7 +28,16 @@ protected:
     explicit SimulatedUnitWindow(sim::UnitOptions options = {}, sim::LineFaults faults = {})
         : unit(options, faults),
           port(unit),
-          services{*store.settings, prompter, port, clock, QLatin1Char(','), store.dir.filePath(QStringLiteral("u"))},
+          services{*store.settings,
+                   prompter,
+                   port,
+                   clock,
+                   QLatin1Char(','),
+                   store.dir.filePath(QStringLiteral("u")),
+                   [this](const QByteArray& program) {
+                       replacedBy.append(program);
+                       return ENOENT;
+                   }},
           session(port, *store.settings, prompter, QLatin1Char(','))
     {
         store.settings->writeString(QStringLiteral("CurrCOMM"), QStringLiteral("SIM"));
@@ -54,6 +64,8 @@ protected:
     AppServices services;
     UnitSession session;
     std::unique_ptr<MainWindow> window;
+    // Programs the window tried to start in its place; none ever replaces the test.
+    QList<QByteArray> replacedBy;
 };
 
 }  // namespace kv7m::test
