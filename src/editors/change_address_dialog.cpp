@@ -3,7 +3,6 @@
 #include "common/form_controls.h"
 #include "common/integer_text.h"
 #include "common/prompter.h"
-#include "common/window_placement.h"
 #include "link/frame_sender.h"
 #include "protocol/command.h"
 #include "protocol/reply_dispatcher.h"
@@ -13,19 +12,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kv7m {
 
 ChangeAddressDialog::ChangeAddressDialog(UnitSession& session, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : ToolDialog(parent),
       m_session(session)
 {
     setObjectName(QStringLiteral("ChangeAdrBOForm"));
     setWindowTitle(QStringLiteral("Смена адреса БО"));
-    setModal(false);
-    paintCream(this);
 
     auto* prompt = newLabel("Label1", QStringLiteral("Новый адрес БО"), this);
     m_newAddress = newLineEdit("txtNewAdr", this);
@@ -53,18 +49,6 @@ ChangeAddressDialog::ChangeAddressDialog(UnitSession& session, QWidget* parent)
         m_session.prompter().inform(kMessageCaption, address_text::Changed + QString::number(frame.address),
                                     PromptIcon::Information);
     });
-}
-
-void ChangeAddressDialog::openWindow()
-{
-    present(this);
-}
-
-void ChangeAddressDialog::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        centreOnOwner(this);
-    QDialog::showEvent(event);
 }
 
 void ChangeAddressDialog::writeAddress()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "common/tool_dialog.h"
 
 class QLineEdit;
 
@@ -10,15 +10,10 @@ class UnitSession;
 
 // Window "Смена адреса БО": gives the current unit a new bus address (82). The PC keeps talking to
 // the old address unless address detection learns the new one from the reply.
-class ChangeAddressDialog : public QDialog {
+class ChangeAddressDialog : public ToolDialog {
     Q_OBJECT
 public:
     explicit ChangeAddressDialog(UnitSession& session, QWidget* parent = nullptr);
-
-    void openWindow();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void writeAddress();

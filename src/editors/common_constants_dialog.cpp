@@ -1,27 +1,23 @@
 #include "editors/common_constants_dialog.h"
 
 #include "common/form_controls.h"
-#include "common/window_placement.h"
 #include "editors/common_constants_block.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kv7m {
 
 
 CommonConstantsDialog::CommonConstantsDialog(UnitSession& session, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : ToolDialog(parent),
       m_exchange(new BlockExchange(session, commonConstantsDescription(), *this, this))
 {
     setObjectName(QStringLiteral("ConstBOForm"));
     setWindowTitle(QStringLiteral("Константы блока обработки"));
-    setModal(false);
-    paintCream(this);
 
     auto* group = new QGroupBox(QStringLiteral("Режим работы ТВМ"), this);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -99,15 +95,8 @@ void CommonConstantsDialog::showBlock(const QByteArray& block)
 void CommonConstantsDialog::openForCurrentUnit()
 {
     if (m_exchange->loadForCurrentUnit())
-        present(this);
+        openWindow();
 }
 
-void CommonConstantsDialog::showEvent(QShowEvent* event)
-{
-    // A spontaneous show is the window system restoring the window; leave it where it was.
-    if (!event->spontaneous())
-        centreOnOwner(this);
-    QDialog::showEvent(event);
-}
 
 }  // namespace kv7m

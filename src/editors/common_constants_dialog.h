@@ -2,7 +2,7 @@
 
 #include "editors/block_exchange.h"
 
-#include <QDialog>
+#include "common/tool_dialog.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@ class UnitSession;
 
 // Common constants window "Константы блока обработки": the unit-wide options, written with
 // command 65, read with 66 and checked by signature with 67, mirrored in the settings file.
-class CommonConstantsDialog : public QDialog, private BlockView {
+class CommonConstantsDialog : public ToolDialog, private BlockView {
     Q_OBJECT
 public:
     explicit CommonConstantsDialog(UnitSession& session, QWidget* parent = nullptr);
@@ -30,9 +30,6 @@ public:
     // Option bits of the check boxes, and the reverse.
     std::uint8_t optionBits() const;
     void showOptionBits(std::uint8_t options);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     QByteArray shownBlock() const override;

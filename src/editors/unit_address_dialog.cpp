@@ -1,7 +1,6 @@
 #include "editors/unit_address_dialog.h"
 
 #include "common/form_controls.h"
-#include "common/window_placement.h"
 #include "link/frame_sender.h"
 #include "session/unit_session.h"
 
@@ -9,19 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kv7m {
 
 UnitAddressDialog::UnitAddressDialog(UnitSession& session, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : ToolDialog(parent),
       m_session(session)
 {
     setObjectName(QStringLiteral("SetAdrBOForm"));
     setWindowTitle(QStringLiteral("Адрес БО"));
-    setModal(false);
-    paintCream(this);
 
     auto* prompt = newLabel("Label1", QStringLiteral("Введите  адрес БО"), this);
     m_address = newLineEdit("AdrBOText", this);
@@ -49,18 +45,6 @@ UnitAddressDialog::UnitAddressDialog(UnitSession& session, QWidget* parent)
     connect(&session.sender(), &FrameSender::unitAddressChanged, m_address, &QLineEdit::setText);
     connect(ok, &QPushButton::clicked, this, &UnitAddressDialog::apply);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-}
-
-void UnitAddressDialog::openWindow()
-{
-    present(this);
-}
-
-void UnitAddressDialog::showEvent(QShowEvent* event)
-{
-    if (!event->spontaneous())
-        centreOnOwner(this);
-    QDialog::showEvent(event);
 }
 
 void UnitAddressDialog::apply()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "common/tool_dialog.h"
 
 class QLineEdit;
 
@@ -10,15 +10,10 @@ class UnitSession;
 
 // Window "Адрес БО": which unit the PC talks to. The text is taken as typed; a text that is no
 // number shows its conversion error at the next request.
-class UnitAddressDialog : public QDialog {
+class UnitAddressDialog : public ToolDialog {
     Q_OBJECT
 public:
     explicit UnitAddressDialog(UnitSession& session, QWidget* parent = nullptr);
-
-    void openWindow();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void apply();

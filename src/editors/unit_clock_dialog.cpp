@@ -3,7 +3,6 @@
 #include "common/clock.h"
 #include "common/form_controls.h"
 #include "common/prompter.h"
-#include "common/window_placement.h"
 #include "editors/unit_clock.h"
 #include "link/frame_sender.h"
 #include "protocol/command.h"
@@ -25,15 +24,13 @@
 namespace kv7m {
 
 UnitClockDialog::UnitClockDialog(UnitSession& session, const Clock& clock, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : ToolDialog(parent),
       m_session(session),
       m_clock(clock),
       m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("SetDateTimeForm"));
     setWindowTitle(QStringLiteral("Настройка даты и времени"));
-    setModal(false);
-    paintCream(this);
 
     auto* pcHeading = newLabel("Label1", QStringLiteral("Текущие дата и время (ПЭВМ)"), this);
     m_pcTime = newLabel("lblPCTime", clock_text::Unknown, this);
@@ -80,16 +77,14 @@ UnitClockDialog::UnitClockDialog(UnitSession& session, const Clock& clock, QWidg
 void UnitClockDialog::openWindow()
 {
     m_liveRead->setChecked(true);
-    present(this);
+    ToolDialog::openWindow();
 }
 
 void UnitClockDialog::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous()) {
-        centreOnOwner(this);
+    if (!event->spontaneous())
         m_pcTime->setText(pcClockText(m_clock.now(), locale()));
-    }
-    QDialog::showEvent(event);
+    ToolDialog::showEvent(event);
 }
 
 void UnitClockDialog::hideEvent(QHideEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "common/tool_dialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +14,7 @@ class UnitSession;
 // Window "Настройка даты и времени": the PC's clock, live; the unit's clock read once or every
 // second (78); the unit's clock set to the PC's (77). It asks the unit only while it is shown and
 // its check box is ticked.
-class UnitClockDialog : public QDialog {
+class UnitClockDialog : public ToolDialog {
     Q_OBJECT
 public:
     UnitClockDialog(UnitSession& session, const Clock& clock, QWidget* parent = nullptr);
