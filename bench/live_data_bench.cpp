@@ -44,7 +44,7 @@ public:
 class NoPrompts : public Prompter {
 public:
     int count = 0;
-    PromptAnswer ask(const Prompt&) override
+    PromptAnswer show(const Prompt&) override
     {
         ++count;
         return PromptAnswer::No;

@@ -31,7 +31,7 @@ namespace {
 
 class NoPrompts : public Prompter {
 public:
-    PromptAnswer ask(const Prompt&) override { return PromptAnswer::No; }
+    PromptAnswer show(const Prompt&) override { return PromptAnswer::No; }
 };
 
 void modelAlone()

@@ -22,7 +22,7 @@ namespace {
 
 class SilentPrompter : public kv7m::Prompter {
 public:
-    kv7m::PromptAnswer ask(const kv7m::Prompt&) override { return kv7m::PromptAnswer::No; }
+    kv7m::PromptAnswer show(const kv7m::Prompt&) override { return kv7m::PromptAnswer::No; }
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ public:
     int count = 0;
     QString last;
     std::function<void()> onMessage;
-    PromptAnswer ask(const Prompt& prompt) override
+    PromptAnswer show(const Prompt& prompt) override
     {
         ++count;
         last = prompt.text;

@@ -25,7 +25,7 @@ QMessageBox::Icon toIcon(PromptIcon icon)
 
 }  // namespace
 
-PromptAnswer MessageBoxPrompter::ask(const Prompt& prompt)
+PromptAnswer MessageBoxPrompter::show(const Prompt& prompt)
 {
     const bool yesNo = prompt.buttons == PromptButtons::YesNo;
     QMessageBox box(toIcon(prompt.icon), prompt.caption, prompt.text,

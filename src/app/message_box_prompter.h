@@ -13,7 +13,7 @@ class MessageBoxPrompter : public Prompter {
 public:
     explicit MessageBoxPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
-    PromptAnswer ask(const Prompt& prompt) override;
+    PromptAnswer show(const Prompt& prompt) override;
 
 private:
     // Guarded: the prompter may outlive the window the boxes open over.

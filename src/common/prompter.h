@@ -22,7 +22,15 @@ struct Prompt {
 class Prompter {
 public:
     virtual ~Prompter() = default;
-    virtual PromptAnswer ask(const Prompt& prompt) = 0;
+
+    // Shows the box and returns the user's answer.
+    PromptAnswer ask(const Prompt& prompt)
+    {
+        const OpenBox box(m_openBoxes);
+        return show(prompt);
+    }
+    // A box is open: whatever a timer would ask the user now would land on top of it.
+    bool isAsking() const { return m_openBoxes > 0; }
 
     void inform(const QString& caption, const QString& text, PromptIcon icon)
     {
@@ -32,6 +40,18 @@ public:
     {
         return ask(Prompt{caption, text, icon, PromptButtons::YesNo}) == PromptAnswer::Yes;
     }
+
+protected:
+    virtual PromptAnswer show(const Prompt& prompt) = 0;
+
+private:
+    // Counts a box for as long as it is open, however its showing ends.
+    struct OpenBox {
+        explicit OpenBox(int& count) : count(count) { ++count; }
+        ~OpenBox() { --count; }
+        int& count;
+    };
+    int m_openBoxes = 0;
 };
 
 // Caption of the program's own message boxes.

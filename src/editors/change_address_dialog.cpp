@@ -16,9 +16,7 @@
 
 namespace kv7m {
 
-ChangeAddressDialog::ChangeAddressDialog(UnitSession& session, QWidget* parent)
-    : ToolDialog(parent),
-      m_session(session)
+ChangeAddressDialog::ChangeAddressDialog(UnitSession& session, QWidget* parent) : ToolDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("ChangeAdrBOForm"));
     setWindowTitle(QStringLiteral("Смена адреса БО"));

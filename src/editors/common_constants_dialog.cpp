@@ -11,10 +11,8 @@
 
 namespace kv7m {
 
-
 CommonConstantsDialog::CommonConstantsDialog(UnitSession& session, QWidget* parent)
-    : ToolDialog(parent),
-      m_exchange(new BlockExchange(session, commonConstantsDescription(), *this, this))
+    : ToolDialog(parent), m_exchange(new BlockExchange(session, commonConstantsDescription(), *this, this))
 {
     setObjectName(QStringLiteral("ConstBOForm"));
     setWindowTitle(QStringLiteral("Константы блока обработки"));
@@ -97,6 +95,5 @@ void CommonConstantsDialog::openForCurrentUnit()
     if (m_exchange->loadForCurrentUnit())
         openWindow();
 }
-
 
 }  // namespace kv7m

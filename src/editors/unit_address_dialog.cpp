@@ -12,9 +12,7 @@
 
 namespace kv7m {
 
-UnitAddressDialog::UnitAddressDialog(UnitSession& session, QWidget* parent)
-    : ToolDialog(parent),
-      m_session(session)
+UnitAddressDialog::UnitAddressDialog(UnitSession& session, QWidget* parent) : ToolDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("SetAdrBOForm"));
     setWindowTitle(QStringLiteral("Адрес БО"));

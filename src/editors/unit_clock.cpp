@@ -30,8 +30,8 @@ QString withoutTimeZone(const QString& format)
 QString unitClockText(const Frame& frame)
 {
     return twoDigits(frame.byte(3)) + QLatin1Char('.') + twoDigits(frame.byte(4)) + QLatin1Char('.') +
-           QString::number(frame.byte(5) + 2000) + QStringLiteral("  ") + twoDigits(frame.byte(2)) +
-           QLatin1Char(':') + twoDigits(frame.byte(1)) + QLatin1Char(':') + twoDigits(frame.byte(0));
+           QString::number(frame.byte(5) + 2000) + QStringLiteral("  ") + twoDigits(frame.byte(2)) + QLatin1Char(':') +
+           twoDigits(frame.byte(1)) + QLatin1Char(':') + twoDigits(frame.byte(0));
 }
 
 QByteArray setClockData(const QDateTime& time)

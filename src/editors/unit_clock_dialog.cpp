@@ -24,10 +24,7 @@
 namespace kv7m {
 
 UnitClockDialog::UnitClockDialog(UnitSession& session, const Clock& clock, QWidget* parent)
-    : ToolDialog(parent),
-      m_session(session),
-      m_clock(clock),
-      m_timer(new QTimer(this))
+    : ToolDialog(parent), m_session(session), m_clock(clock), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("SetDateTimeForm"));
     setWindowTitle(QStringLiteral("Настройка даты и времени"));
@@ -98,16 +95,16 @@ void UnitClockDialog::hideEvent(QHideEvent* event)
 
 void UnitClockDialog::tick()
 {
-    if (m_liveRead->isChecked() && !m_sending)
+    // A read of the tick never lands on a box that waits for the user (its question would stack on
+    // top); the next tick asks again.
+    if (m_liveRead->isChecked() && !m_session.prompter().isAsking())
         readUnitClock();
     m_pcTime->setText(pcClockText(m_clock.now(), locale()));
 }
 
 void UnitClockDialog::readUnitClock()
 {
-    m_sending = true;
     const bool sent = m_session.sender().send(command::ReadClock);
-    m_sending = false;
     // A request that could not go (no valid address, the unit kept in its bootloader) is not
     // asked again every second.
     if (!sent)

@@ -37,9 +37,6 @@ private:
     QLabel* m_unitTime;
     QCheckBox* m_liveRead;
     QTimer* m_timer;
-    // A read that waits on the user (the address error, the bootloader question); the ticks in the
-    // meantime ask nothing.
-    bool m_sending = false;
 };
 
 }  // namespace kv7m

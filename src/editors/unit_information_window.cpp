@@ -71,8 +71,8 @@ UnitInformationWindow::UnitInformationWindow(UnitSession& session, QWidget* pare
 void UnitInformationWindow::openWindow()
 {
     clearValues();
-    m_session.sender().send(command::UnitInformation);
-    present(this);
+    if (m_session.sender().send(command::UnitInformation))
+        present(this);
 }
 
 void UnitInformationWindow::clearValues()

@@ -17,7 +17,8 @@ class UnitInformationWindow : public QWidget {
 public:
     explicit UnitInformationWindow(UnitSession& session, QWidget* parent = nullptr);
 
-    // Menu "Информация о блоке ТВМ": the values unknown again, a request, then the window.
+    // Menu "Информация о блоке ТВМ": the values unknown again, a request, then the window; no
+    // window when the request could not go.
     void openWindow();
 
 private:

@@ -31,6 +31,8 @@ void ComPortLink::closePort()
 {
     m_port.close();
     m_readerRunning = false;
+    // The remembered port stays: the next start opens it again.
+    emit portNameChanged(port_text::NoPort);
 }
 
 void ComPortLink::checkPortOnStart()

@@ -19,6 +19,7 @@ public:
     // True when the port is open. Either way portNameChanged and CurrCOMM describe the outcome;
     // a port that cannot be opened is reported as "Порт занят".
     bool openPort(const QString& portName, const QString& baudText);
+    // Closes the port; the port panel shows "n/a" until it is opened again.
     void closePort();
 
     // Start-up check: reopens the remembered port, or asks for one when none was chosen (Yes

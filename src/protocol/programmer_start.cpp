@@ -29,8 +29,8 @@ QString programmerErrorName(int error)
     }
 }
 
-ProgrammerStart::ProgrammerStart(ComPortLink& link, AppSettings& settings, Prompter& prompter,
-                                 ReplaceProcess replace, QObject* parent)
+ProgrammerStart::ProgrammerStart(ComPortLink& link, AppSettings& settings, Prompter& prompter, ReplaceProcess replace,
+                                 QObject* parent)
     : QObject(parent),
       m_link(link),
       m_settings(settings),

@@ -10,7 +10,7 @@
 #include "protocol/reply_wait.h"
 #include "protocol/service_reports.h"
 #include "session/unit_session.h"
-#include "settings/whole_unit_transfer.h"
+#include "settings/progress_display.h"
 
 #include <utility>
 
@@ -43,8 +43,7 @@ ServiceCommands::ServiceCommands(UnitSession& session, ProgressDisplay& progress
     dispatcher.setHandler(command::ResetController, this, [this](const Frame&) {
         m_prompter.inform(kMessageCaption, service_text::ControllerReset, PromptIcon::Information);
     });
-    dispatcher.setHandler(command::SensorSearch, this,
-                          [this](const Frame& frame) { sensorSearchProgress(frame); });
+    dispatcher.setHandler(command::SensorSearch, this, [this](const Frame& frame) { sensorSearchProgress(frame); });
     connect(m_searchWait, &ReplyWait::timedOut, this, &ServiceCommands::sensorSearchSilent);
 }
 
@@ -68,7 +67,7 @@ void ServiceCommands::searchSensors()
     if (!m_sender.send(command::SensorSearch))
         return;
     m_searching = true;
-    m_progress.showProgress(service_text::SensorSearchCaption, kSearchDone);
+    m_progress.showProgress(this, service_text::SensorSearchCaption, kSearchDone);
     m_searchWait->expect(command::SensorSearch, {}, m_searchWaitMs);
 }
 
@@ -88,15 +87,14 @@ void ServiceCommands::exitBootloader()
     m_link.setBootloaderMode(false);
 }
 
-
 void ServiceCommands::sensorSearchProgress(const Frame& frame)
 {
-    // A step of a search given up (or never started here) leaves the progress window alone: it may
-    // show another operation by now. Its result is still worth reading.
+    // A step of a search given up (or never started here) leaves the progress window alone, as does
+    // any step once another operation took the window over. The result is always worth reading.
     const int percent = frame.byte(0);
     if (percent != kSearchDone) {
         if (m_searching) {
-            m_progress.setProgress(percent);
+            m_progress.setProgress(this, percent);
             // The wait starts again with every step, so a search that falls silent midway ends
             // like one that never answered.
             m_searchWait->expect(command::SensorSearch, {}, m_searchWaitMs);
@@ -106,16 +104,16 @@ void ServiceCommands::sensorSearchProgress(const Frame& frame)
     const bool searching = std::exchange(m_searching, false);
     m_searchWait->cancel();
     if (searching)
-        m_progress.setProgress(percent);
+        m_progress.setProgress(this, percent);
     m_prompter.inform(kMessageCaption, sensorSearchReport(frame), PromptIcon::Information);
     if (searching)
-        m_progress.closeProgress();
+        m_progress.closeProgress(this);
 }
 
 void ServiceCommands::sensorSearchSilent()
 {
     m_searching = false;
-    m_progress.closeProgress();
+    m_progress.closeProgress(this);
 }
 
 }  // namespace kv7m

@@ -29,7 +29,7 @@ ProgressWindow::~ProgressWindow()
     setBusy(false);
 }
 
-void ProgressWindow::showProgress(const QString& caption, int maximum)
+void ProgressWindow::present(const QString& caption, int maximum)
 {
     setWindowTitle(caption);
     m_bar->setAccessibleName(caption);
@@ -40,12 +40,12 @@ void ProgressWindow::showProgress(const QString& caption, int maximum)
     raise();
 }
 
-void ProgressWindow::setProgress(int position)
+void ProgressWindow::moveTo(int position)
 {
     m_bar->setValue(position);
 }
 
-void ProgressWindow::closeProgress()
+void ProgressWindow::dismiss()
 {
     hide();
 }

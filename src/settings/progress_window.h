@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/whole_unit_transfer.h"
+#include "settings/progress_display.h"
 
 #include <QWidget>
 
@@ -16,12 +16,13 @@ public:
     explicit ProgressWindow(QWidget* parent = nullptr);
     ~ProgressWindow() override;
 
-    void showProgress(const QString& caption, int maximum) override;
-    void setProgress(int position) override;
-    void closeProgress() override;
     void setBusy(bool busy) override;
 
 private:
+    void present(const QString& caption, int maximum) override;
+    void moveTo(int position) override;
+    void dismiss() override;
+
     QProgressBar* m_bar;
     bool m_busy = false;
 };

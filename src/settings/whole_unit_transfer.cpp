@@ -92,7 +92,7 @@ void WholeUnitTransfer::verifyAll()
 void WholeUnitTransfer::start(Operation operation, const QString& caption)
 {
     m_operation = operation;
-    m_progress.showProgress(caption, kLastIndex);
+    m_progress.showProgress(this, caption, kLastIndex);
     m_progress.setBusy(true);
     expectChunk(0);
 }
@@ -132,7 +132,7 @@ void WholeUnitTransfer::chunkArrived(const Frame& frame)
     if (n < kLastIndex)
         std::copy(frame.data.begin() + 1, frame.data.begin() + 1 + kChunkBytes,
                   m_image.begin() + qsizetype(n) * kChunkBytes);
-    m_progress.setProgress(n);
+    m_progress.setProgress(this, n);
     if (n < kLastIndex) {
         m_chunkIndex = n + 1;
         m_sender.send(command::ReadImageChunk, std::uint8_t(m_chunkIndex));
@@ -140,7 +140,7 @@ void WholeUnitTransfer::chunkArrived(const Frame& frame)
         return;
     }
     m_operation = Operation::None;
-    m_progress.closeProgress();
+    m_progress.closeProgress(this);
     // The file is written only now, whole: an interrupted read leaves it as it was.
     const bool stored = m_settingsFile.writeBlock(frame.address, 0, m_image.data(), m_image.size());
     m_progress.setBusy(false);
@@ -152,7 +152,7 @@ void WholeUnitTransfer::chunkWritten(const Frame& frame)
 {
     const int n = frame.byte(0);
     m_progress.setBusy(false);
-    m_progress.setProgress(n);
+    m_progress.setProgress(this, n);
     if (n < kLastIndex) {
         m_chunkIndex = n + 1;
         sendChunk(m_image, m_chunkIndex);
@@ -179,7 +179,7 @@ void WholeUnitTransfer::finish()
 {
     m_operation = Operation::None;
     m_wait->cancel();
-    m_progress.closeProgress();
+    m_progress.closeProgress(this);
     m_progress.setBusy(false);
 }
 

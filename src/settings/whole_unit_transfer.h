@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/progress_display.h"
 #include "settings/settings_layout.h"
 
 #include <QObject>
@@ -13,16 +14,6 @@ class ReplyDispatcher;
 class ReplyWait;
 class SettingsFile;
 struct Frame;
-
-// The progress window of the long operations, and the busy cursor that goes with it.
-class ProgressDisplay {
-public:
-    virtual ~ProgressDisplay() = default;
-    virtual void showProgress(const QString& caption, int maximum) = 0;
-    virtual void setProgress(int position) = 0;
-    virtual void closeProgress() = 0;
-    virtual void setBusy(bool busy) = 0;
-};
 
 // The whole settings image moved at once, 128 bytes a request: read from the unit into its
 // settings file, written from the file into the unit, or compared by signature. One transfer at a

@@ -240,6 +240,8 @@ TEST_F(MainWindowTest, BootloaderCallAnsweredYesHandsThePortToTheProgrammer)
     prompter.answer(PromptAnswer::Yes);
     port.inject(QByteArrayLiteral("Y"));
     EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(mainForm.statusPanelText(StatusPanels::PortPanel), QStringLiteral("n/a"));
+    EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QStringLiteral("COM1")) << "reopened next time";
     QTRY_COMPARE_WITH_TIMEOUT(replacedBy.size(), 1, 10000);
     EXPECT_EQ(replacedBy.front(), QByteArrayLiteral("AVRprog.exe"));
     const QStringList texts = {prompter.prompts[0].text, prompter.prompts[1].text, prompter.prompts[2].text};

@@ -121,8 +121,8 @@ TEST_F(ServiceCommandsSim, BootloaderIsEnteredAnsweredAndLeftWithASingleE)
 
     // The bootloader calls with 'Y'; the program answers 0x40 and asks about the programmer.
     ASSERT_TRUE(waitForPrompt(1));
-    EXPECT_EQ(prompter.prompts[0], (Prompt{kMessageCaption, receive_text::StartProgrammerQuestion, PromptIcon::None,
-                                           PromptButtons::YesNo}));
+    EXPECT_EQ(prompter.prompts[0],
+              (Prompt{kMessageCaption, receive_text::StartProgrammerQuestion, PromptIcon::None, PromptButtons::YesNo}));
     EXPECT_TRUE(written.contains(QByteArray(1, char(0x40))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !unit.model().bootloaderCalling(); }, kWaitMs))
         << "the unit took the answer and stopped calling";
@@ -180,8 +180,8 @@ TEST_F(ServiceCommandsSim, ClockIsReadSetToThePcClockAndNoLongerAskedOnceClosed)
     ASSERT_EQ(requests(77).size(), 1);
     EXPECT_EQ(requests(77)[0].address, 5);
     EXPECT_LE(std::abs(clock.time.secsTo(unit.model().clock(unit.nowMs()))), 5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return unitTime->text().startsWith(QStringLiteral("14.07.2031  09:41:")); },
-                                kWaitMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return unitTime->text().startsWith(QStringLiteral("14.07.2031  09:41:")); }, kWaitMs))
         << unitTime->text().toStdString();
 
     // Closed as from the title bar: the ticks go on, the unit is asked no more.
@@ -249,8 +249,8 @@ TEST_F(ServiceCommandsSim, InformationWindowShowsTheUnitAndItsFirmware)
     menuItem("MMBOInfo")->trigger();
     auto* info = child<QWidget>(window.get(), "frmTVMInfo");
     ASSERT_TRUE(info->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return child<QLabel>(info, "lblFilePOTVM")->text() != QStringLiteral("???"); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return child<QLabel>(info, "lblFilePOTVM")->text() != QStringLiteral("???"); }, kWaitMs));
 
     const struct {
         const char* label;

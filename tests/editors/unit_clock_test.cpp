@@ -2,6 +2,7 @@
 #include "editors/unit_clock_dialog.h"
 
 #include "common/prompter.h"
+#include "link/com_port_link.h"
 #include "protocol/command.h"
 #include "support/find.h"
 #include "support/fixed_clock.h"
@@ -101,8 +102,7 @@ TEST_F(UnitClockDialogTest, OpenWindowReadsEverySecondUntilItIsClosedHoweverItCl
         EXPECT_EQ(requests(command::ReadClock).size(), 2) << way.name;
         EXPECT_EQ(port.writes.back(), wireOf(kUnit, command::ReadClock)) << way.name;
         // The PC's clock is shown at each tick.
-        EXPECT_EQ(child<QLabel>(&dialog, "lblPCTime")->text(),
-                  pcClockText(clock.time, dialog.locale()));
+        EXPECT_EQ(child<QLabel>(&dialog, "lblPCTime")->text(), pcClockText(clock.time, dialog.locale()));
 
         way.close(dialog);
         EXPECT_FALSE(dialog.isVisible()) << way.name;
@@ -125,11 +125,27 @@ TEST_F(UnitClockDialogTest, RepliesAreShownAndSynchronisationIsConfirmed)
     EXPECT_EQ(port.writes.back().size(), 2 * 14 - 3) << "':' and CR LF as they are, 11 bytes as hex pairs";
     reply(command::SetClock);
     ASSERT_EQ(prompter.prompts.size(), 1);
-    EXPECT_EQ(prompter.prompts.front(), (Prompt{kMessageCaption, QStringLiteral("Синхронизация завершена"),
-                                                PromptIcon::Information}));
+    EXPECT_EQ(prompter.prompts.front(),
+              (Prompt{kMessageCaption, QStringLiteral("Синхронизация завершена"), PromptIcon::Information}));
 
     child<QPushButton>(&dialog, "GetTimeBO")->click();
     EXPECT_EQ(requests(command::ReadClock).size(), 1);
+}
+
+TEST_F(UnitClockDialogTest, TicksAskNothingWhileAnotherBoxIsOpen)
+{
+    dialog.openWindow();
+    session.link().setBootloaderMode(true);
+    // While some other box is open, two ticks pass: neither asks to leave the bootloader on top.
+    prompter.duringNextBox = [this] {
+        nextTick();
+        nextTick();
+    };
+    prompter.ask(
+        Prompt{kMessageCaption, QStringLiteral("Запустить загрузчик?"), PromptIcon::None, PromptButtons::YesNo});
+    EXPECT_EQ(prompter.prompts.size(), 1);
+    EXPECT_TRUE(port.writes.isEmpty());
+    EXPECT_TRUE(liveRead()->isChecked()) << "the reads go on once the box is closed";
 }
 
 TEST_F(UnitClockDialogTest, ReadThatCannotBeSentStopsTheLiveReadInsteadOfRepeatingItsError)

@@ -26,15 +26,25 @@ TEST(UnitInformation, DecodesTheReply)
         QByteArray data;
         UnitInformation expected;
     } cases[] = {
-        {"typical", 5, informationData({5, 3, 12, 7}, "ABC-DEF-GHI-JKL-MNO"),
+        {"typical",
+         5,
+         informationData({5, 3, 12, 7}, "ABC-DEF-GHI-JKL-MNO"),
          {"5", "05.03.12", "7", "ABC-DEF-GHI-JKL-MNO", "ABCDEFGHIJKLMNO.a90"}},
-        {"extremes", 255, informationData({31, 12, 99, 255}, "TVM-KV7-SIM-026-001"),
+        {"extremes",
+         255,
+         informationData({31, 12, 99, 255}, "TVM-KV7-SIM-026-001"),
          {"255", "31.12.99", "255", "TVM-KV7-SIM-026-001", "TVMKV7SIM026001.a90"}},
-        {"corrupt date and version 0", 0, informationData({123, 0, 10, 0}, "ABC-DEF-GHI-JKL-MNO"),
+        {"corrupt date and version 0",
+         0,
+         informationData({123, 0, 10, 0}, "ABC-DEF-GHI-JKL-MNO"),
          {"0", "123.00.10", "0", "ABC-DEF-GHI-JKL-MNO", "ABCDEFGHIJKLMNO.a90"}},
-        {"zero byte ends the identifier", 1, informationData({1, 1, 1, 1}, QByteArray("ABC-DE\0HI-JKL-MNO_", 19)),
+        {"zero byte ends the identifier",
+         1,
+         informationData({1, 1, 1, 1}, QByteArray("ABC-DE\0HI-JKL-MNO_", 19)),
          {"1", "01.01.01", "1", "ABC-DE", "ABCDE.a90"}},
-        {"Cyrillic identifier", 2, informationData({1, 1, 1, 1}, "\xD2\xC2\xCC-KV7-SIM-026-001"),
+        {"Cyrillic identifier",
+         2,
+         informationData({1, 1, 1, 1}, "\xD2\xC2\xCC-KV7-SIM-026-001"),
          {"2", "01.01.01", "1", QStringLiteral("ТВМ-KV7-SIM-026-001"), QStringLiteral("ТВМKV7SIM026001.a90")}},
     };
     for (const auto& c : cases) {
@@ -88,6 +98,13 @@ TEST_F(UnitInformationWindowTest, EachOpeningAsksAgainAndTheReplyFillsTheValues)
     }
     child<QPushButton>(&window, "Button1")->click();
     EXPECT_FALSE(window.isVisible());
+
+    // No window when the request cannot go; the values were made unknown all the same.
+    session.sender().setUnitAddressText(QStringLiteral("five"));
+    window.openWindow();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(value("lblIDPOTVM"), QStringLiteral("???"));
+    EXPECT_EQ(requests(command::UnitInformation).size(), 2);
 
     // The reply fills the window whoever asked, and markup in it stays text.
     reply(command::UnitInformation, informationData({1, 1, 1, 1}, "<b>BC-DEF-GHI-JKL-M"));

@@ -59,8 +59,8 @@ TEST_F(ProgrammerStartTest, FailedStartIsNamedByItsErrorAndTheRestSaysNothing)
         int error;
         const char* text;  // no message when null
     } cases[] = {
-        {ENOENT, "ENOENT"}, {EMFILE, "EMFILE"}, {EACCES, "EACCES"}, {ENOMEM, "ENOMEM"},
-        {ENOEXEC, "ENOEXEC"}, {E2BIG, nullptr}, {EINVAL, nullptr},
+        {ENOENT, "ENOENT"},   {EMFILE, "EMFILE"}, {EACCES, "EACCES"}, {ENOMEM, "ENOMEM"},
+        {ENOEXEC, "ENOEXEC"}, {E2BIG, nullptr},   {EINVAL, nullptr},
     };
     for (const auto& c : cases) {
         prompter.prompts.clear();
@@ -68,8 +68,8 @@ TEST_F(ProgrammerStartTest, FailedStartIsNamedByItsErrorAndTheRestSaysNothing)
         startAndWait();
         ASSERT_EQ(prompter.prompts.size(), c.text ? 2 : 1) << c.error;
         if (c.text) {
-            EXPECT_EQ(prompter.prompts.back(), (Prompt{QStringLiteral("Ошибка загрузчика"), QString::fromUtf8(c.text),
-                                                      PromptIcon::None}));
+            EXPECT_EQ(prompter.prompts.back(),
+                      (Prompt{QStringLiteral("Ошибка загрузчика"), QString::fromUtf8(c.text), PromptIcon::None}));
         }
     }
     EXPECT_FALSE(port.isOpen()) << "the user reopens the port";

@@ -71,21 +71,23 @@ TEST(ServiceReports, SensorSearchReport)
 
 class RecordingProgress : public ProgressDisplay {
 public:
-    void showProgress(const QString& text, int maximum) override
-    {
-        caption = text;
-        this->maximum = maximum;
-        position = 0;
-        shown = true;
-    }
-    void setProgress(int value) override { position = value; }
-    void closeProgress() override { shown = false; }
     void setBusy(bool) override {}
 
     QString caption;
     int maximum = 0;
     int position = -1;
     bool shown = false;
+
+protected:
+    void present(const QString& text, int maximum) override
+    {
+        caption = text;
+        this->maximum = maximum;
+        position = 0;
+        shown = true;
+    }
+    void moveTo(int value) override { position = value; }
+    void dismiss() override { shown = false; }
 };
 
 class ServiceCommandsTest : public SessionFixture {
@@ -192,6 +194,28 @@ TEST_F(ServiceCommandsTest, SearchThatNeverAnswersOrFallsSilentEndsWithoutAMessa
     reply(79, bytesOf({100, 0}));
     EXPECT_EQ(prompter.prompts.size(), 1);
     EXPECT_FALSE(progress.shown);
+}
+
+TEST_F(ServiceCommandsTest, SearchLeavesTheProgressWindowAloneOnceAnotherOperationTookItOver)
+{
+    commands.setSensorSearchWaitMs(30);
+    commands.searchSensors();
+    const int transfer = 0;
+    progress.showProgress(&transfer, QStringLiteral("Чтение настроек ТВМ"), 220);
+    progress.setProgress(&transfer, 17);
+
+    reply(79, bytesOf({50}));
+    EXPECT_EQ(progress.position, 17);
+    QTRY_VERIFY_WITH_TIMEOUT(!commands.sensorSearchRunning(), 10000);
+    EXPECT_TRUE(progress.shown) << "the silent search must not close the transfer's window";
+    EXPECT_EQ(progress.caption, QStringLiteral("Чтение настроек ТВМ"));
+
+    commands.searchSensors();
+    progress.showProgress(&transfer, QStringLiteral("Чтение настроек ТВМ"), 220);
+    reply(79, bytesOf({100, 0}));
+    EXPECT_EQ(prompter.prompts.size(), 1) << "the result is still reported";
+    EXPECT_TRUE(progress.shown);
+    EXPECT_EQ(progress.position, 0);
 }
 
 TEST_F(ServiceCommandsTest, SearchRefusedBeforeSendingOpensNoProgress)

@@ -13,7 +13,7 @@ namespace kv7m::test {
 // Records every prompt and answers questions from a queue (No when the queue is empty).
 class ScriptedPrompter : public Prompter {
 public:
-    PromptAnswer ask(const Prompt& prompt) override
+    PromptAnswer show(const Prompt& prompt) override
     {
         prompts.append(prompt);
         PromptAnswer answer = PromptAnswer::Ok;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/com_port_link.h"
-#include "link/frame_sender.h"
 #include "link/frame.h"
+#include "link/frame_sender.h"
 #include "session/unit_session.h"
 #include "support/frames.h"
 #include "support/memory_serial_port.h"
