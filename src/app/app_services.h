@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/file_dialog_chooser.h"
 #include "common/replace_process.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kv7m {
 
@@ -28,6 +30,8 @@ struct AppServices {
     QString dataRoot;
     // Starts the firmware programmer in place of this program; returns the error when it cannot.
     std::function<int(const QByteArray& program)> replaceProcess = &kv7m::replaceProcess;
+    // Where text files go to and come from.
+    std::shared_ptr<FileChooser> fileChooser = std::make_shared<FileDialogChooser>();
 };
 
 }  // namespace kv7m

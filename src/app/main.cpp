@@ -1,4 +1,5 @@
 #include "app/app_services.h"
+#include "app/file_dialog_chooser.h"
 #include "app/locale_settings.h"
 #include "app/main_window.h"
 #include "app/message_box_prompter.h"
@@ -35,8 +36,11 @@ int main(int argc, char* argv[])
                                    kv7m::systemDecimalSeparator(),
                                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)};
         kv7m::UnitSession session(port, *settings, prompter, services.decimalSeparator);
+        auto files = std::make_shared<kv7m::FileDialogChooser>();
+        services.fileChooser = files;
         kv7m::MainWindow mainForm(services, session);
         prompter.setParent(&mainForm);
+        files->setParent(&mainForm);
         mainForm.show();
         return app.exec();
     } catch (const std::exception& error) {

@@ -53,7 +53,7 @@ MainMenu buildMainMenu(QMenuBar* bar)
     setup->addSeparator();
     addItem(setup, "MMTarTab", QStringLiteral("Градуировочные таблицы"), false)->setVisible(false);
     items.commonConstants = addItem(setup, "MMConnstBO", QStringLiteral("Константы БО"), true);
-    addItem(setup, "MMConstSens", QStringLiteral("Константы датчиков"), false);
+    items.channelConstants = addItem(setup, "MMConstSens", QStringLiteral("Константы датчиков"), true);
     items.relayOutputs = addItem(setup, "MMRelaySettings", QStringLiteral("Натройка выходов РЕЛЕ"), true);
     items.dateTime = addItem(setup, "MMDateTime", QStringLiteral("Дата и время"), true);
     setup->addSeparator();

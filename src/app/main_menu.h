@@ -20,6 +20,7 @@ struct MainMenu {
     QAction* changeAddress;    // MMChangeAdrBO
     QAction* unitInformation;  // MMBOInfo
     QAction* commonConstants;  // MMConnstBO
+    QAction* channelConstants;  // MMConstSens
     QAction* relayOutputs;     // MMRelaySettings
     QAction* dateTime;         // MMDateTime
     QAction* readAll;          // mmReadAllSettings

@@ -8,6 +8,7 @@
 #include "common/form_controls.h"
 #include "common/window_placement.h"
 #include "editors/change_address_dialog.h"
+#include "editors/channel_constants_dialog.h"
 #include "editors/common_constants_dialog.h"
 #include "editors/relay_outputs_dialog.h"
 #include "editors/unit_address_dialog.h"
@@ -140,6 +141,8 @@ void MainWindow::wireMenu()
         m_session.sender().send(command::UnitInformation);
         m_commonConstants->openForCurrentUnit();
     });
+    connect(m_menu.channelConstants, &QAction::triggered, m_channelConstants,
+            &ChannelConstantsDialog::openForCurrentUnit);
     connect(m_menu.relayOutputs, &QAction::triggered, this, [this] { m_relayOutputs->openForCurrentUnit(); });
     connect(m_menu.readAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::readAll);
     connect(m_menu.writeAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::writeAll);
@@ -218,6 +221,7 @@ void MainWindow::createReplyOwners()
                                         m_session.settingsFile(), *m_progressWindow, this);
     m_commonConstants = new CommonConstantsDialog(m_session, this);
     m_relayOutputs = new RelayOutputsDialog(m_session, this);
+    m_channelConstants = new ChannelConstantsDialog(m_session, *m_services.fileChooser, this);
     m_serviceCommands = new ServiceCommands(m_session, *m_progressWindow, this);
     m_programmerStart = new ProgrammerStart(m_session.link(), m_services.settings, m_services.prompter,
                                             m_services.replaceProcess, this);

@@ -10,6 +10,7 @@ namespace kv7m {
 
 struct AppServices;
 class ChangeAddressDialog;
+class ChannelConstantsDialog;
 class CommonConstantsDialog;
 class LineMonitorWindow;
 class LiveData;
@@ -77,6 +78,7 @@ private:
     WholeUnitTransfer* m_wholeUnit = nullptr;
     CommonConstantsDialog* m_commonConstants = nullptr;
     RelayOutputsDialog* m_relayOutputs = nullptr;
+    ChannelConstantsDialog* m_channelConstants = nullptr;
     ServiceCommands* m_serviceCommands = nullptr;
     ProgrammerStart* m_programmerStart = nullptr;
     UnitClockDialog* m_clock = nullptr;

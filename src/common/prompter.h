@@ -56,6 +56,8 @@ private:
 
 // Caption of the program's own message boxes.
 inline const QString kMessageCaption = QStringLiteral("КВ7М");
+// Caption of the messages about a value that does not convert.
+inline const QString kCellErrorCaption = QStringLiteral("КВ7М::Ошибка");
 // Application title; also the caption of the boxes that report failed conversions.
 inline const QString kApplicationTitle = QStringLiteral("Конфигуратор КВ7М::Влагомеры");
 

@@ -22,26 +22,46 @@ BlockExchange::BlockExchange(UnitSession& session, BlockDescription description,
     dispatcher.setHandler(m_description.signatureCode, this, [this](const Frame& frame) { signatureReplied(frame); });
 }
 
-bool BlockExchange::loadFromFile(int unitAddress)
+std::size_t BlockExchange::slotOffset(int channelIndex) const
+{
+    return m_description.fileOffset + m_description.channelStride * std::size_t(channelIndex);
+}
+
+QByteArray BlockExchange::requestPrefix() const
+{
+    return m_description.perChannel ? QByteArray(1, char(m_view.channelIndex())) : QByteArray();
+}
+
+std::optional<QByteArray> BlockExchange::packShown()
+{
+    QString failure;
+    std::optional<QByteArray> block = m_view.shownBlock(&failure);
+    if (!block)
+        m_session.prompter().inform(kCellErrorCaption, failure, PromptIcon::Error);
+    return block;
+}
+
+bool BlockExchange::loadFromFile(int unitAddress, int channelIndex)
 {
     QByteArray slot(qsizetype(m_description.slotSize), char(0));
-    if (!m_session.settingsFile().readBlock(unitAddress, m_description.fileOffset,
+    if (!m_session.settingsFile().readBlock(unitAddress, slotOffset(channelIndex),
                                             reinterpret_cast<std::uint8_t*>(slot.data()), std::size_t(slot.size())))
         return false;
     m_view.showBlock(slot.left(m_description.blockSize));
     return true;
 }
 
-bool BlockExchange::storeInFile(int unitAddress)
+bool BlockExchange::storeInFile(int unitAddress, int channelIndex)
 {
-    return storeBlock(unitAddress, m_view.shownBlock());
+    const std::optional<QByteArray> block = packShown();
+    return block && storeBlock(unitAddress, channelIndex, *block);
 }
 
-bool BlockExchange::storeBlock(int unitAddress, const QByteArray& block)
+bool BlockExchange::storeBlock(int unitAddress, int channelIndex, const QByteArray& block)
 {
     QByteArray slot = block.left(m_description.blockSize);
     slot.append(QByteArray(qsizetype(m_description.slotSize) - slot.size(), char(0xFF)));
-    return m_session.settingsFile().writeBlock(unitAddress, m_description.fileOffset,
+    return m_session.settingsFile().writeBlock(unitAddress, slotOffset(channelIndex),
                                                reinterpret_cast<const std::uint8_t*>(slot.constData()),
                                                std::size_t(slot.size()));
 }
@@ -51,42 +71,51 @@ bool BlockExchange::loadForCurrentUnit()
     const std::optional<int> address = m_session.unitAddress();
     if (!address)
         return false;
-    loadFromFile(*address);
+    loadFromFile(*address, m_view.channelIndex());
     return true;
 }
 
 void BlockExchange::write()
 {
+    // Nothing is asked for a block that cannot be written.
+    if (!packShown())
+        return;
     Prompter& prompter = m_session.prompter();
     if (!prompter.askYesNo(kMessageCaption, m_description.writeQuestion, PromptIcon::Information))
         return;
     const std::optional<int> address = m_session.unitAddress();
     if (!address)
         return;
-    // Taken once, after the question: a reply handled while it was open may have redrawn the
+    // Taken once more, after the question: a reply handled while it was open may have redrawn the
     // window, and the file and the unit must get the same bytes.
-    const QByteArray block = m_view.shownBlock();
-    if (!storeBlock(*address, block) && !m_description.writeWithoutFile) {
+    const int channel = m_view.channelIndex();
+    const std::optional<QByteArray> block = packShown();
+    if (!block)
+        return;
+    if (!storeBlock(*address, channel, *block) && !m_description.writeWithoutFile) {
         // The file is the user's copy of what the unit holds: no write to the unit without it.
         prompter.inform(kMessageCaption, m_description.storeFailedText.arg(*address), PromptIcon::Error);
         return;
     }
-    m_session.sender().send(m_description.writeCode, block);
+    m_session.sender().send(m_description.writeCode, requestPrefix() + *block);
 }
 
 void BlockExchange::read()
 {
-    if (!m_session.prompter().askYesNo(kMessageCaption, m_description.readQuestion, PromptIcon::Information))
+    if (!m_description.readQuestion.isEmpty() &&
+        !m_session.prompter().askYesNo(kMessageCaption, m_description.readQuestion, PromptIcon::Information))
         return;
-    m_session.sender().send(m_description.readCode);
+    m_session.sender().send(m_description.readCode, requestPrefix());
 }
 
 void BlockExchange::checkSignature()
 {
-    const QByteArray block = m_view.shownBlock();
+    const std::optional<QByteArray> block = packShown();
+    if (!block)
+        return;
     m_expectedSignature =
-        computeSignature(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()));
-    m_session.sender().send(m_description.signatureCode);
+        computeSignature(reinterpret_cast<const std::uint8_t*>(block->constData()), std::size_t(block->size()));
+    m_session.sender().send(m_description.signatureCode, requestPrefix());
 }
 
 void BlockExchange::written(const Frame&)
@@ -96,25 +125,35 @@ void BlockExchange::written(const Frame&)
 
 void BlockExchange::readReplied(const Frame& frame)
 {
+    Prompter& prompter = m_session.prompter();
+    if (m_description.readReplyExactSize > 0 && frame.dataSize() != m_description.readReplyExactSize) {
+        prompter.inform(kMessageCaption, m_description.wrongReplyText, PromptIcon::Error);
+        return;
+    }
     if (!frame.hasData(m_description.readReplyMinimum))
         return;
-    QByteArray block = frame.data.left(m_description.blockSize);
-    block.append(QByteArray(m_description.blockSize - block.size(), char(0)));
+    // A channel the unit does not have has no slot: its block must not land on another one.
+    const int channel = m_description.perChannel ? frame.byte(0) : 0;
+    if (channel >= kChannels)
+        return;
+    QByteArray block = frame.data.mid(replyPrefix(), m_description.blockSize);
+    if (!m_description.variableSize)
+        block.append(QByteArray(m_description.blockSize - block.size(), char(0)));
     m_view.showBlock(block);
-    Prompter& prompter = m_session.prompter();
     prompter.inform(kMessageCaption, m_description.readText, PromptIcon::Information);
     // The file to store in or reload from is the replying unit's, whatever the status bar says now.
     if (prompter.askYesNo(kMessageCaption, m_description.saveQuestion, PromptIcon::Information))
-        storeInFile(frame.address);
+        storeInFile(frame.address, channel);
     else
-        loadFromFile(frame.address);
+        loadFromFile(frame.address, channel);
 }
 
 void BlockExchange::signatureReplied(const Frame& frame)
 {
-    if (!frame.hasData(2))
+    const int at = replyPrefix();
+    if (!frame.hasData(at + 2))
         return;
-    reportSignatureCheck(m_session.prompter(), frame.word(0), m_expectedSignature);
+    reportSignatureCheck(m_session.prompter(), frame.word(at), m_expectedSignature);
 }
 
 }  // namespace kv7m

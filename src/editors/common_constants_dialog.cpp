@@ -79,7 +79,7 @@ void CommonConstantsDialog::showOptionBits(std::uint8_t options)
         box->setChecked((options & bit) != 0);
 }
 
-QByteArray CommonConstantsDialog::shownBlock() const
+std::optional<QByteArray> CommonConstantsDialog::shownBlock(QString*) const
 {
     const CommonConstantsBlock block = encodeCommonConstants(optionBits());
     return QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size()));

@@ -32,7 +32,7 @@ public:
     void showOptionBits(std::uint8_t options);
 
 private:
-    QByteArray shownBlock() const override;
+    std::optional<QByteArray> shownBlock(QString* failure) const override;
     void showBlock(const QByteArray& block) override;
 
     // Each check box with its bit, in the order they are shown.

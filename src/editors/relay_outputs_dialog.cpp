@@ -197,7 +197,7 @@ void RelayOutputsDialog::showBlock(const QByteArray& block)
     }
 }
 
-QByteArray RelayOutputsDialog::shownBlock() const
+std::optional<QByteArray> RelayOutputsDialog::shownBlock(QString*) const
 {
     QByteArray block(kRelayCount, char(0));
     for (int relay = 0; relay < kRelayCount; ++relay)

@@ -39,7 +39,7 @@ protected:
 
 private:
     // The 8 relay bytes of the grid, and the grid's columns 2 and 3 from 8 relay bytes.
-    QByteArray shownBlock() const override;
+    std::optional<QByteArray> shownBlock(QString* failure) const override;
     void showBlock(const QByteArray& block) override;
 
     void buildGrid();

@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, MenuItemsCarryTheirNamesCaptionsAndStates)
         {"MMBOInfo", "Информация о блоке ТВМ", true, true, false},
         {"MMTarTab", "Градуировочные таблицы", false, false, false},
         {"MMConnstBO", "Константы БО", true, true, false},
-        {"MMConstSens", "Константы датчиков", false, true, false},
+        {"MMConstSens", "Константы датчиков", true, true, false},
         {"MMRelaySettings", "Натройка выходов РЕЛЕ", true, true, false},
         {"MMDateTime", "Дата и время", true, true, false},
         {"mmReadAllSettings", "Прочитать все настройки", true, true, false},

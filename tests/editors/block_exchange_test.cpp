@@ -93,7 +93,14 @@ std::string hex(const QByteArray& bytes)
 // A window reduced to the bytes it shows.
 class FakeBlockView : public BlockView {
 public:
-    QByteArray shownBlock() const override { return block; }
+    std::optional<QByteArray> shownBlock(QString* failure) const override
+    {
+        if (!failure_.isEmpty()) {
+            *failure = failure_;
+            return std::nullopt;
+        }
+        return block;
+    }
     void showBlock(const QByteArray& shown) override
     {
         block = shown;
@@ -102,6 +109,8 @@ public:
 
     QByteArray block;
     int shows = 0;
+    // When set, the shown block does not convert.
+    QString failure_;
 };
 
 class BlockExchangeTest : public ::testing::TestWithParam<BlockCase> {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "common/tool_dialog.h"
+#include "editors/channel_constants_block.h"
+#include "editors/error_table_block.h"
+
+#include <array>
+#include <memory>
+
+class QComboBox;
+class QSpinBox;
+class QTableView;
+
+namespace kv7m {
+
+class BlockExchange;
+class ErrorTableModel;
+class FileChooser;
+class UnitSession;
+class ValueListModel;
+
+// Window "Константы датчиков": per channel, the sensor's constants (tab "Датчик", commands 53, 54,
+// 55) and the instrumental-error table (tab "Инструментальные погрешности", 62, 63, 64), each
+// mirrored in the unit's settings file; the error table also goes to and comes from text files.
+class ChannelConstantsDialog : public ToolDialog {
+    Q_OBJECT
+public:
+    ChannelConstantsDialog(UnitSession& session, FileChooser& files, QWidget* parent = nullptr);
+    ~ChannelConstantsDialog() override;
+
+    // Menu "Константы датчиков": the window, then the current unit's constants of the shown
+    // channel from its file.
+    void openForCurrentUnit();
+
+    int channelIndex() const;
+    BlockExchange& constantsExchange() { return *m_constants; }
+    BlockExchange& errorTableExchange() { return *m_errorTable; }
+    ValueListModel& grid(channel_constants::Grid grid) { return *m_grids[std::size_t(grid)]; }
+    ErrorTableModel& errorTable() { return *m_errorRows; }
+
+protected:
+    // Each opening shows the settings file's error table of the shown channel.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class ConstantsView;
+    class ErrorTableView;
+
+    QWidget* buildSensorTab();
+    QWidget* buildErrorTableTab();
+    QTableView* newValueGrid(channel_constants::Grid grid, const char* name);
+    // Another channel chosen: its blocks from the current unit's file.
+    void channelChanged();
+    void loadErrorTableForCurrentUnit();
+    void fillKdFromDensity(int row);
+    void showErrorRows(const ErrorTableRows& rows);
+    void rowCountChanged(int count);
+    void rowDragged(int logical, int from, int to);
+    void saveErrorTableText();
+    void loadErrorTableText();
+
+    UnitSession& m_session;
+    FileChooser& m_files;
+    QChar m_separator;
+    QComboBox* m_channel = nullptr;
+    std::array<ValueListModel*, 4> m_grids{};
+    ErrorTableModel* m_errorRows = nullptr;
+    QTableView* m_errorGrid = nullptr;
+    QSpinBox* m_rowCount = nullptr;
+    std::unique_ptr<ConstantsView> m_constantsView;
+    std::unique_ptr<ErrorTableView> m_errorTableView;
+    BlockExchange* m_constants = nullptr;
+    BlockExchange* m_errorTable = nullptr;
+};
+
+}  // namespace kv7m

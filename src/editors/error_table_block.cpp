@@ -1,0 +1,128 @@
+#include "editors/error_table_block.h"
+
+#include "common/integer_text.h"
+#include "editors/block_exchange.h"
+#include "editors/value_conversion.h"
+#include "measurements/number_format.h"
+#include "protocol/command.h"
+#include "settings/settings_layout.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kv7m {
+
+namespace {
+// Errors are stored in hundredths of a picofarad.
+constexpr double kErrorFactor = 100.0;
+constexpr double kErrorScale = 0.01;
+constexpr int kErrorDigits = 3;
+}  // namespace
+
+std::optional<QByteArray> packErrorTable(const ErrorTableRows& rows, QChar separator, QString* failure)
+{
+    // The grid never holds more; the count byte could not say more either.
+    const int n = int(std::min<qsizetype>(rows.size(), error_table::kMaxRows));
+    const auto fail = [failure](int row, const QString& text) -> std::optional<QByteArray> {
+        if (failure)
+            *failure = error_table_text::RowPrefix.arg(row) + text;
+        return std::nullopt;
+    };
+
+    QByteArray block;
+    block.reserve(1 + 3 * n);
+    block.append(char(n));
+    for (int r = 0; r < n; ++r) {
+        const std::optional<int> temperature = parseInteger(rows[r].temperature);
+        if (!temperature)
+            return fail(r + 1, error_table_text::TemperatureNotInteger);
+        const std::optional<std::int64_t> error = readScaledCell(rows[r].error, kErrorFactor, separator);
+        if (!error)
+            return fail(r + 1, error_table_text::ErrorNotNumber);
+        const std::uint16_t word = lowWord(*error);
+        block.append(char(lowByte(*temperature)));
+        block.append(char(word >> 8));
+        block.append(char(word & 0xFF));
+    }
+    return block;
+}
+
+ErrorTableRows showErrorTable(const QByteArray& block, QChar separator)
+{
+    ErrorTableRows rows;
+    if (block.isEmpty())
+        return rows;
+    int n = std::uint8_t(block[0]);
+    if (n > error_table::kMaxRows)
+        n = 0;
+    n = std::min(n, int((block.size() - 1) / 3));
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const qsizetype at = 1 + 3 * qsizetype(r);
+        const int word = (std::uint8_t(block[at + 1]) << 8) | std::uint8_t(block[at + 2]);
+        rows.append({QString::number(std::int8_t(block[at])), showScaled(word, kErrorScale, kErrorDigits, separator)});
+    }
+    return rows;
+}
+
+BlockDescription errorTableDescription()
+{
+    BlockDescription block;
+    block.writeCode = command::WriteErrorTable;
+    block.readCode = command::ReadErrorTable;
+    block.signatureCode = command::ErrorTableSignature;
+    block.fileOffset = layout::errorTableOffset(0);
+    block.slotSize = layout::kSlotSize;
+    block.blockSize = error_table::kMaxBlockSize;
+    block.variableSize = true;
+    block.perChannel = true;
+    block.channelStride = layout::kSlotSize;
+    // The channel index and the count byte; the rows may be fewer than the count says.
+    block.readReplyMinimum = 2;
+    block.readReplyExactSize = 0;
+    block.writeWithoutFile = true;
+    block.writeQuestion = error_table_text::WriteQuestion;
+    block.writtenText = error_table_text::Written;
+    block.readText = error_table_text::Read;
+    block.saveQuestion = error_table_text::SaveQuestion;
+    return block;
+}
+
+QByteArray errorTableFileText(const ErrorTableRows& rows)
+{
+    QByteArray text;
+    for (const ErrorTableRow& row : rows)
+        text += (row.temperature + QLatin1Char('\t') + row.error + QStringLiteral("\r\n")).toLatin1();
+    return text;
+}
+
+QString errorTableFileName(int unitAddress, int channelIndex)
+{
+    return QStringLiteral("instrumental_error_table_tvm_%1_channel_%2.txt").arg(unitAddress).arg(channelIndex + 1);
+}
+
+ErrorTableImport parseErrorTableFile(const QByteArray& content, QChar separator)
+{
+    static const QRegularExpression blank(QStringLiteral("^[ \\t]*$"));
+    static const QRegularExpression dataLine(QStringLiteral(
+        "^[ \\t]*([+-]?[0-9]+)[ \\t]+([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$"));
+
+    ErrorTableImport import;
+    const QList<QByteArray> lines = content.split('\n');
+    for (qsizetype i = 0; i < lines.size() && import.rows.size() < error_table::kMaxRows; ++i) {
+        QString line = QString::fromLatin1(lines[i]);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (blank.match(line).hasMatch())
+            continue;
+        line.replace(QLatin1Char(','), QLatin1Char('.'));
+        const QRegularExpressionMatch match = dataLine.match(line);
+        if (!match.hasMatch())
+            return {{}, int(i + 1)};
+        import.rows.append({match.captured(1), formatGeneral(match.captured(2).toDouble(), kErrorDigits, separator)});
+    }
+    return import;
+}
+
+}  // namespace kv7m

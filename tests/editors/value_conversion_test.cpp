@@ -1,0 +1,59 @@
+#include "editors/value_conversion.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv7m;
+
+namespace {
+
+QString shown(std::optional<std::int64_t> value)
+{
+    return value ? QString::number(*value) : QStringLiteral("nothing");
+}
+
+}  // namespace
+
+TEST(ValueConversion, CellsBecomeStoredIntegersAndBack)
+{
+    const QChar comma(QLatin1Char(','));
+    const QChar point(QLatin1Char('.'));
+    struct Case {
+        const char* what;
+        QString actual;
+        QString expected;
+    };
+    const Case cases[] = {
+        // Rounded to 15 digits before truncating: a plain double product gives 28 and 434.
+        {"0.29 x 100", shown(scaleToInteger(0.29, 100)), "29"},
+        {"4.35 x 100", shown(scaleToInteger(4.35, 100)), "435"},
+        {"0.3 x 1000", shown(scaleToInteger(0.3, 1000)), "300"},
+        {"3500.9 x 1", shown(scaleToInteger(3500.9, 1)), "3500"},
+        {"-0.5 x 1000", shown(scaleToInteger(-0.5, 1000)), "-500"},
+        {"7000 x 10", shown(scaleToInteger(7000, 10)), "70000"},
+        {"1e300 x 1e300", shown(scaleToInteger(1e300, 1e300)), "nothing"},
+        {"1e19 x 1", shown(scaleToInteger(1e19, 1)), "nothing"},
+
+        {"'0,29' with ','", shown(readScaledCell(QStringLiteral("0,29"), 100, comma)), "29"},
+        {"'0.29' with '.'", shown(readScaledCell(QStringLiteral("0.29"), 100, point)), "29"},
+        {"'0.29' with ','", shown(readScaledCell(QStringLiteral("0.29"), 100, comma)), "nothing"},
+        {"'0,29' with '.'", shown(readScaledCell(QStringLiteral("0,29"), 100, point)), "nothing"},
+        {"'12,7' truncated", shown(readTruncatedCell(QStringLiteral("12,7"), comma)), "12"},
+        {"'-12,7' truncated", shown(readTruncatedCell(QStringLiteral("-12,7"), comma)), "-12"},
+        {"'' truncated", shown(readTruncatedCell(QString(), comma)), "nothing"},
+        {"'abc' truncated", shown(readTruncatedCell(QStringLiteral("abc"), comma)), "nothing"},
+        {"' 5 ' truncated", shown(readTruncatedCell(QStringLiteral(" 5 "), comma)), "5"},
+
+        {"lowWord(-500)", QString::number(lowWord(-500)), QString::number(0xFE0C)},
+        {"lowWord(70000)", QString::number(lowWord(70000)), "4464"},
+        {"lowByte(300)", QString::number(lowByte(300)), "44"},
+
+        {"65036 x 0.001", showScaled(65036, 0.001, 15, comma), "65,036"},
+        {"2155 x 0.1", showScaled(2155, 0.1, 15, comma), "215,5"},
+        {"1234 x 0.01, 3 digits", showScaled(1234, 0.01, 3, comma), "12,3"},
+        {"5 x 0.01 with '.'", showScaled(5, 0.01, 3, point), "0.05"},
+        {"65535 x 0.01, 3 digits", showScaled(65535, 0.01, 3, comma), "655"},
+        {"3500 x 1", showScaled(3500, 1.0, 15, comma), "3500"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.what;
+}
