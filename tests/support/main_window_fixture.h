@@ -6,6 +6,7 @@
 #include "support/find.h"
 #include "support/fixed_clock.h"
 #include "support/memory_serial_port.h"
+#include "support/scripted_file_chooser.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_settings.h"
 
@@ -38,6 +39,7 @@ protected:
 
     TempSettings store;
     ScriptedPrompter prompter;
+    std::shared_ptr<ScriptedFileChooser> files = std::make_shared<ScriptedFileChooser>();
     MemorySerialPort port;
     FixedClock clock;
     AppServices services{*store.settings,
@@ -46,7 +48,8 @@ protected:
                          clock,
                          QLatin1Char(','),
                          store.dir.filePath(QStringLiteral("userdata")),
-                         [this](const QByteArray& program) { return fakeReplaceProcess(program); }};
+                         [this](const QByteArray& program) { return fakeReplaceProcess(program); },
+                         files};
     UnitSession session{port, *store.settings, prompter, QLatin1Char(',')};
     std::unique_ptr<MainWindow> window;
     // Programs the window tried to start in its place; none ever replaces the test.

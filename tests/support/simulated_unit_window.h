@@ -7,6 +7,7 @@
 #include "sim/simulated_unit.h"
 #include "support/find.h"
 #include "support/fixed_clock.h"
+#include "support/scripted_file_chooser.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_settings.h"
 
@@ -37,7 +38,8 @@ protected:
                    [this](const QByteArray& program) {
                        replacedBy.append(program);
                        return ENOENT;
-                   }},
+                   },
+                   files},
           session(port, *store.settings, prompter, QLatin1Char(','))
     {
         store.settings->writeString(QStringLiteral("CurrCOMM"), QStringLiteral("SIM"));
@@ -58,6 +60,7 @@ protected:
 
     TempSettings store;
     ScriptedPrompter prompter;
+    std::shared_ptr<ScriptedFileChooser> files = std::make_shared<ScriptedFileChooser>();
     FixedClock clock;
     sim::SimulatedUnit unit;
     sim::SimulatedSerialPort port;
