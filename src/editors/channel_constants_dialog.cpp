@@ -48,7 +48,8 @@ QStringList captionsOf(Grid grid)
 {
     QStringList captions;
     for (int row = 0; row < channel_constants::rowCount(grid); ++row)
-        captions.append(QString::fromUtf8(channel_constants::fields()[std::size_t(channel_constants::fieldAt(grid, row))].caption));
+        captions.append(
+            QString::fromUtf8(channel_constants::fields()[std::size_t(channel_constants::fieldAt(grid, row))].caption));
     return captions;
 }
 
@@ -294,6 +295,9 @@ int ChannelConstantsDialog::channelIndex() const
 
 void ChannelConstantsDialog::openForCurrentUnit()
 {
+    // An address that is no number is reported once, and the window stays closed.
+    if (!m_session.unitAddress())
+        return;
     openWindow();
     m_constants->loadForCurrentUnit();
 }
@@ -330,7 +334,8 @@ void ChannelConstantsDialog::fillKdFromDensity(int row)
         extended.setValue(kKdRow, *kd);
         return;
     }
-    const auto& field = channel_constants::fields()[std::size_t(channel_constants::fieldAt(Grid::Extended, kDensityRow))];
+    const auto& field =
+        channel_constants::fields()[std::size_t(channel_constants::fieldAt(Grid::Extended, kDensityRow))];
     m_session.prompter().inform(kCellErrorCaption,
                                 constants_text::NotANumber.arg(QString::fromUtf8(field.caption), density),
                                 PromptIcon::Error);

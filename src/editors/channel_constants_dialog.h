@@ -29,7 +29,7 @@ public:
     ~ChannelConstantsDialog() override;
 
     // Menu "Константы датчиков": the window, then the current unit's constants of the shown
-    // channel from its file.
+    // channel from its file; nothing when the current address is no number (reported).
     void openForCurrentUnit();
 
     int channelIndex() const;
