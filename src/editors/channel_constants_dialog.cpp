@@ -116,7 +116,9 @@ ChannelConstantsDialog::ChannelConstantsDialog(UnitSession& session, FileChooser
 {
     setObjectName(QStringLiteral("SensorConstForm"));
     setWindowTitle(QStringLiteral("Константы датчиков"));
-    setFixedSize(535, 600);
+    // At least the size the window always had; taller where the system's font needs it, so that
+    // every row of every grid stays in sight.
+    setMinimumWidth(535);
 
     m_channel = new QComboBox(this);
     m_channel->setObjectName(QStringLiteral("cbChannelSelector"));
@@ -138,6 +140,7 @@ ChannelConstantsDialog::ChannelConstantsDialog(UnitSession& session, FileChooser
     layout->addWidget(m_channel, 0, Qt::AlignLeft);
     layout->addWidget(pages, 1);
     layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_constants = new BlockExchange(session, channelConstantsDescription(), *m_constantsView, this);
     m_errorTable = new BlockExchange(session, errorTableDescription(), *m_errorTableView, this);
@@ -197,10 +200,12 @@ QWidget* ChannelConstantsDialog::buildSensorTab()
     buttons->addWidget(read);
     buttons->addWidget(signature);
     buttons->addStretch(1);
-    buttons->addWidget(minimum);
-    buttons->addWidget(maximum);
+    auto* assistants = new QHBoxLayout;
+    assistants->addStretch(1);
+    assistants->addWidget(minimum);
+    assistants->addWidget(maximum);
     layout->addLayout(buttons);
-    layout->addStretch(1);
+    layout->addLayout(assistants);
 
     connect(write, &QPushButton::clicked, this, [this] { m_constants->write(); });
     connect(read, &QPushButton::clicked, this, [this] { m_constants->read(); });
@@ -224,9 +229,10 @@ QTableView* ChannelConstantsDialog::newValueGrid(Grid grid, const char* name)
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setEditTriggers(QAbstractItemView::AllEditTriggers);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->setMinimumSectionSize(0);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     const int height = view->verticalHeader()->defaultSectionSize() * model->rowCount() + 2 * view->frameWidth();
-    view->setFixedHeight(height);
+    view->setFixedSize(433 + 64 + 2 * view->frameWidth(), height);
     return view;
 }
 
