@@ -118,9 +118,13 @@ ErrorTableImport parseErrorTableFile(const QByteArray& content, QChar separator)
             continue;
         line.replace(QLatin1Char(','), QLatin1Char('.'));
         const QRegularExpressionMatch match = dataLine.match(line);
-        if (!match.hasMatch())
+        bool isInteger = false;
+        const int temperature = match.hasMatch() ? match.captured(1).toInt(&isInteger) : 0;
+        if (!isInteger)
             return {{}, int(i + 1)};
-        import.rows.append({match.captured(1), formatGeneral(match.captured(2).toDouble(), kErrorDigits, separator)});
+        // Shown as the integer read, as the grid shows any temperature ("+07" is 7).
+        import.rows.append(
+            {QString::number(temperature), formatGeneral(match.captured(2).toDouble(), kErrorDigits, separator)});
     }
     return import;
 }
