@@ -48,7 +48,18 @@ bool BlockExchange::loadFromFile(int unitAddress, int channelIndex)
                                             reinterpret_cast<std::uint8_t*>(slot.data()), std::size_t(slot.size())))
         return false;
     m_view.showBlock(slot.left(m_description.blockSize));
+    if (m_description.signatureOfLoadedAndWritten) {
+        QString failure;
+        if (const std::optional<QByteArray> shown = m_view.shownBlock(&failure))
+            expectSignatureOf(*shown);
+    }
     return true;
+}
+
+void BlockExchange::expectSignatureOf(const QByteArray& block)
+{
+    m_expectedSignature =
+        computeSignature(reinterpret_cast<const std::uint8_t*>(block.constData()), std::size_t(block.size()));
 }
 
 bool BlockExchange::storeInFile(int unitAddress, int channelIndex)
@@ -78,8 +89,11 @@ bool BlockExchange::loadForCurrentUnit()
 void BlockExchange::write()
 {
     // Nothing is asked for a block that cannot be written.
-    if (!packShown())
+    const std::optional<QByteArray> asShown = packShown();
+    if (!asShown)
         return;
+    if (m_description.signatureOfLoadedAndWritten)
+        expectSignatureOf(*asShown);
     Prompter& prompter = m_session.prompter();
     if (!prompter.askYesNo(kMessageCaption, m_description.writeQuestion, PromptIcon::Information))
         return;
@@ -113,8 +127,7 @@ void BlockExchange::checkSignature()
     const std::optional<QByteArray> block = packShown();
     if (!block)
         return;
-    m_expectedSignature =
-        computeSignature(reinterpret_cast<const std::uint8_t*>(block->constData()), std::size_t(block->size()));
+    expectSignatureOf(*block);
     m_session.sender().send(m_description.signatureCode, requestPrefix());
 }
 

@@ -37,6 +37,9 @@ struct BlockDescription {
     // channel index i has its slot at `fileOffset` + `channelStride` × i.
     bool perChannel = false;
     std::size_t channelStride = 0;
+    // The signature a reply is compared with is also taken from the block loaded from the file and
+    // from the block written, not only when the signature is asked for.
+    bool signatureOfLoadedAndWritten = false;
     // Whether a block that could not be stored in the file still goes to the unit. When it does
     // not, `storeFailedText` (with %1 for the unit address) says why.
     bool writeWithoutFile = false;
@@ -98,6 +101,7 @@ private:
 
     // The shown block, or nothing after its failure was reported.
     std::optional<QByteArray> packShown();
+    void expectSignatureOf(const QByteArray& block);
     std::size_t slotOffset(int channelIndex) const;
     // Channel index of the request, and the data bytes before the block in replies.
     QByteArray requestPrefix() const;

@@ -173,6 +173,7 @@ BlockDescription channelConstantsDescription()
     block.wrongReplyText = constants_text::WrongReply;
     // The settings file reports its own failures; the unit gets the block anyway.
     block.writeWithoutFile = true;
+    block.signatureOfLoadedAndWritten = true;
     block.writeQuestion = constants_text::WriteQuestion;
     block.writtenText = constants_text::Written;
     block.readText = constants_text::Read;

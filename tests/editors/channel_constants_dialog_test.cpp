@@ -535,6 +535,27 @@ TEST_F(ChannelConstantsDialogTest, SignatureIsOfTheGridsAsEdited)
     EXPECT_EQ(requests(55).size(), 1);
 }
 
+TEST_F(ChannelConstantsDialogTest, SignatureReplyUnaskedIsComparedWithWhatWasLoadedOrWritten)
+{
+    open();
+    const auto replyWith = [this](std::uint16_t signature) {
+        prompter.prompts.clear();
+        reply(55, bytesOf({0, signature >> 8, signature}));
+        return prompter.prompts;
+    };
+    // Loaded from the file: the defaults.
+    EXPECT_EQ(replyWith(signatureOf(constantsBlock(kDefaultRaw))),
+              QList<Prompt>{info(QStringLiteral("Сигнатура совпадает"))});
+
+    // Written: the edited block.
+    edit(Grid::Signalisation, 0, QStringLiteral("8"));
+    prompter.answer(PromptAnswer::Yes);
+    button("btnWriteConst")->click();
+    RawConstants raw = kDefaultRaw;
+    raw[15] = 8;
+    EXPECT_EQ(replyWith(signatureOf(constantsBlock(raw))), QList<Prompt>{info(QStringLiteral("Сигнатура совпадает"))});
+}
+
 TEST_F(ChannelConstantsDialogTest, EditingDoFillsKd)
 {
     open();
