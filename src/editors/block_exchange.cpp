@@ -152,6 +152,9 @@ void BlockExchange::readReplied(const Frame& frame)
     QByteArray block = frame.data.mid(replyPrefix(), m_description.blockSize);
     if (!m_description.variableSize)
         block.append(QByteArray(m_description.blockSize - block.size(), char(0)));
+    // Shown under another channel's name, the block would be written back to that channel.
+    if (m_description.perChannel && channel != m_view.channelIndex())
+        m_view.showChannel(channel);
     m_view.showBlock(block);
     prompter.inform(kMessageCaption, m_description.readText, PromptIcon::Information);
     // The file to store in or reload from is the replying unit's, whatever the status bar says now.

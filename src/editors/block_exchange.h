@@ -62,8 +62,10 @@ public:
     virtual std::optional<QByteArray> shownBlock(QString* failure) const = 0;
     // Shows a block (`blockSize` bytes unless the size is variable).
     virtual void showBlock(const QByteArray& block) = 0;
-    // The channel the window shows, for blocks kept per channel.
+    // The channel the window shows, for blocks kept per channel; a reply for another channel
+    // first turns the window to that channel, so that what it shows is always the channel named.
     virtual int channelIndex() const { return 0; }
+    virtual void showChannel(int) {}
 };
 
 // One configuration block between a window, the unit and the unit's settings file:

@@ -82,6 +82,7 @@ public:
             m_dialog.grid(fields[std::size_t(i)].grid).setValue(fields[std::size_t(i)].row, texts[std::size_t(i)]);
     }
     int channelIndex() const override { return m_dialog.channelIndex(); }
+    void showChannel(int channelIndex) override { m_dialog.m_channel->setCurrentIndex(channelIndex); }
 
 private:
     ChannelConstantsDialog& m_dialog;
@@ -101,6 +102,7 @@ public:
         m_dialog.showErrorRows(showErrorTable(block, m_dialog.m_separator));
     }
     int channelIndex() const override { return m_dialog.channelIndex(); }
+    void showChannel(int channelIndex) override { m_dialog.m_channel->setCurrentIndex(channelIndex); }
 
 private:
     ChannelConstantsDialog& m_dialog;

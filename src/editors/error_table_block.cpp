@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace kv7m {
@@ -109,7 +111,9 @@ ErrorTableImport parseErrorTableFile(const QByteArray& content, QChar separator)
         "^[ \\t]*([+-]?[0-9]+)[ \\t]+([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$"));
 
     ErrorTableImport import;
-    const QList<QByteArray> lines = content.split('\n');
+    // Editors that save UTF-8 may put a byte-order mark first.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QList<QByteArray> lines = (content.startsWith(bom) ? content.mid(bom.size()) : content).split('\n');
     for (qsizetype i = 0; i < lines.size() && import.rows.size() < error_table::kMaxRows; ++i) {
         QString line = QString::fromLatin1(lines[i]);
         if (line.endsWith(QLatin1Char('\r')))
@@ -120,11 +124,11 @@ ErrorTableImport parseErrorTableFile(const QByteArray& content, QChar separator)
         const QRegularExpressionMatch match = dataLine.match(line);
         bool isInteger = false;
         const int temperature = match.hasMatch() ? match.captured(1).toInt(&isInteger) : 0;
-        if (!isInteger)
+        const double error = match.hasMatch() ? match.captured(2).toDouble() : 0.0;
+        if (!isInteger || !std::isfinite(error))
             return {{}, int(i + 1)};
         // Shown as the integer read, as the grid shows any temperature ("+07" is 7).
-        import.rows.append(
-            {QString::number(temperature), formatGeneral(match.captured(2).toDouble(), kErrorDigits, separator)});
+        import.rows.append({QString::number(temperature), formatGeneral(error, kErrorDigits, separator)});
     }
     return import;
 }

@@ -257,8 +257,8 @@ TEST_F(ChannelConstantsSim, NewCd2FromTheUnitShowsAndStoresThatChannelsConstants
     EXPECT_EQ(reads[0].address, kAddress);
     EXPECT_EQ(reads[0].data, bytesOf({2}));
 
-    // Shown over channel 1, stored in the slot of the channel the unit named.
-    EXPECT_EQ(dialog->channelIndex(), 0);
+    // The window turns to the channel the unit named; its block is shown and stored there.
+    EXPECT_EQ(dialog->channelIndex(), 2);
     EXPECT_EQ(dialog->grid(Grid::Electric).value(kCs100Row), QStringLiteral("123,4"));
     EXPECT_EQ(dialog->grid(Grid::Signalisation).value(kMaxRow), QStringLiteral("25"));
     EXPECT_EQ(dialog->grid(Grid::Electric).value(kCk1Row), QStringLiteral("215,5"));

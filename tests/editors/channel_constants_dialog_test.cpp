@@ -476,14 +476,23 @@ TEST_F(ChannelConstantsDialogTest, ReadRequestsAndTheReplyIsStoredUnderItsOwnCha
     EXPECT_EQ(shownConstants(), textsOf(kDefaultShown));
     EXPECT_EQ(fileBytes(), fileBefore);
 
-    // Channel 3's block while channel 1 is shown: shown, then stored in channel 3's slot.
+    // Channel 3's block while channel 1 is shown: the window turns to channel 3, shows the block,
+    // then stores it in channel 3's slot. A write from there goes to channel 3 too.
     prompter.answer(PromptAnswer::Yes);
     reply(54, bytesOf({2}) + other);
     EXPECT_EQ(prompter.prompts, (QList<Prompt>{info(constants_text::Read), question(constants_text::SaveQuestion)}));
+    EXPECT_EQ(selector()->currentIndex(), 2);
     EXPECT_EQ(shownConstants(), textsOf(kOtherShown));
     QByteArray expectedFile = fileBefore;
     expectedFile.replace(constantsSlot(2), kSlotSize, slotOf(other));
     EXPECT_EQ(fileBytes(), expectedFile);
+    prompter.answer(PromptAnswer::Yes);
+    button("btnWriteConst")->click();
+    ASSERT_EQ(requests(53).size(), 1);
+    EXPECT_EQ(requests(53)[0].data, bytesOf({2}) + other);
+    EXPECT_EQ(fileBytes(), expectedFile);
+    port.writes.clear();
+    selector()->setCurrentIndex(0);
 
     // No: the file's copy of the reply's channel comes back.
     prompter.prompts.clear();

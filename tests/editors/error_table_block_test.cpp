@@ -220,6 +220,11 @@ TEST(ErrorTableFile, LinesReadAsIntegerAndNumber)
     } cases[] = {
         {"comma and point alike", "-5\t0,25\r\n-5\t0.25\r\n", kComma, {row("-5", "0,25"), row("-5", "0,25")}},
         {"user's separator is a point", "-5\t0,25\n", kPoint, {row("-5", "0.25")}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "1\t2\r\n",
+         kComma,
+         {row("1", "2")}},
         {"blank lines skipped", "\r\n1\t2\r\n   \r\n\t\r\n3 4\n\n", kComma, {row("1", "2"), row("3", "4")}},
         {"integer shown as read, blanks around", "  +07 \t 1,256  \r\n", kComma, {row("7", "1,26")}},
         {"three significant digits",
@@ -248,6 +253,7 @@ TEST(ErrorTableFile, BadLineIsNamedAndNothingIsRead)
         {"5 x", 1},
         {"5 1 2", 1},
         {"99999999999 1", 1},
+        {"25\t1e999", 1},
         {"5 1x", 1},
         {"5\t1,2,3", 1},
         {"\r\n  \r\n5\r\n", 3},
