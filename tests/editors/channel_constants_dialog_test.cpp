@@ -181,6 +181,23 @@ protected:
         return texts;
     }
     // Typed into a value cell, as when its editor closes.
+    // A signature reply for channel index 1 with `matching` agrees; with `other` it does not.
+    void expectSignatureVerdicts(int code, std::uint16_t matching, std::uint16_t other)
+    {
+        const struct {
+            std::uint16_t signature;
+            Prompt prompt;
+        } replies[] = {
+            {matching, info(QStringLiteral("Сигнатура совпадает"))},
+            {other, error(QStringLiteral("Сигнатура не совпадает"))},
+        };
+        for (const auto& r : replies) {
+            prompter.prompts.clear();
+            reply(code, bytesOf({1, r.signature >> 8, r.signature}));
+            EXPECT_EQ(prompter.prompts, QList<Prompt>{r.prompt}) << code << " " << r.signature;
+        }
+    }
+
     void edit(Grid grid, int row, const QString& text)
     {
         ValueListModel& model = form.grid(grid);
@@ -522,18 +539,7 @@ TEST_F(ChannelConstantsDialogTest, SignatureIsOfTheGridsAsEdited)
     EXPECT_EQ(sent[0].data, bytesOf({1}));
     EXPECT_TRUE(prompter.prompts.isEmpty());
 
-    const struct {
-        std::uint16_t signature;
-        Prompt prompt;
-    } replies[] = {
-        {edited, info(QStringLiteral("Сигнатура совпадает"))},
-        {stored, error(QStringLiteral("Сигнатура не совпадает"))},
-    };
-    for (const auto& r : replies) {
-        prompter.prompts.clear();
-        reply(55, bytesOf({1, r.signature >> 8, r.signature}));
-        EXPECT_EQ(prompter.prompts, QList<Prompt>{r.prompt}) << r.signature;
-    }
+    expectSignatureVerdicts(55, edited, stored);
 
     // A cell that does not convert: its message, and nothing goes out.
     prompter.prompts.clear();
@@ -745,18 +751,7 @@ TEST_F(ChannelConstantsDialogTest, ErrorTableReadAndSignature)
     button("btnInstrumentalErrorTableCheckSign")->click();
     ASSERT_EQ(requests(64).size(), 1);
     EXPECT_EQ(requests(64)[0].data, bytesOf({1}));
-    const struct {
-        std::uint16_t signature;
-        Prompt prompt;
-    } replies[] = {
-        {edited, info(QStringLiteral("Сигнатура совпадает"))},
-        {stored, error(QStringLiteral("Сигнатура не совпадает"))},
-    };
-    for (const auto& r : replies) {
-        prompter.prompts.clear();
-        reply(64, bytesOf({1, r.signature >> 8, r.signature}));
-        EXPECT_EQ(prompter.prompts, QList<Prompt>{r.prompt}) << r.signature;
-    }
+    expectSignatureVerdicts(64, edited, stored);
 
     prompter.prompts.clear();
     editErrorCell(0, 1, QStringLiteral("x"));
