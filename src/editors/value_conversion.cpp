@@ -43,6 +43,46 @@ std::optional<std::int64_t> readTruncatedCell(const QString& text, QChar separat
     return value ? truncateToInteger(*value) : std::nullopt;
 }
 
+std::optional<std::int64_t> readHundredthsCell(const QString& text, QChar separator)
+{
+    const std::optional<double> value = readCellNumber(text, separator);
+    if (!value)
+        return std::nullopt;
+    const QString plain = text.trimmed();
+    // Sign, whole digits, the separator and fraction digits: exact from the digits themselves.
+    qsizetype at = 0;
+    const bool negative = plain.startsWith(QLatin1Char('-'));
+    if (negative || plain.startsWith(QLatin1Char('+')))
+        ++at;
+    std::int64_t whole = 0;
+    int fraction = 0;
+    int fractionDigits = 0;
+    bool inFraction = false;
+    constexpr std::int64_t kWholeLimit = std::int64_t(1) << 55;
+    for (; at < plain.size(); ++at) {
+        const QChar c = plain.at(at);
+        if (c == separator && !inFraction) {
+            inFraction = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return scaleToInteger(*value, 100);  // an exponent form
+        const int digit = c.unicode() - '0';
+        if (!inFraction) {
+            if (whole >= kWholeLimit)
+                return std::nullopt;
+            whole = whole * 10 + digit;
+        } else if (fractionDigits < 2) {
+            fraction = fraction * 10 + digit;
+            ++fractionDigits;
+        }
+    }
+    for (; fractionDigits < 2; ++fractionDigits)
+        fraction *= 10;
+    const std::int64_t hundredths = whole * 100 + fraction;
+    return negative ? -hundredths : hundredths;
+}
+
 QString showScaled(double raw, double scale, int digits, QChar separator)
 {
     return formatGeneral(raw * scale, digits, separator);

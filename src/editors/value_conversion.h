@@ -24,6 +24,11 @@ std::optional<std::int64_t> scaleToInteger(double value, double factor);
 
 // A cell's text × factor, as above; nothing when the text is no number.
 std::optional<std::int64_t> readScaledCell(const QString& text, double factor, QChar separator);
+// A cell's text in hundredths, truncated toward zero from the decimal digits as typed, so that
+// 2,3 gives 230 and 0,53 gives 53 (a binary product may fall just short: 0,53 × 100 in 80-bit
+// precision truncates to 52). Exponent forms go through scaleToInteger. Nothing when the text is
+// no number.
+std::optional<std::int64_t> readHundredthsCell(const QString& text, QChar separator);
 // A cell's text truncated toward zero (fields stored unscaled); nothing when it is no number.
 std::optional<std::int64_t> readTruncatedCell(const QString& text, QChar separator);
 

@@ -42,6 +42,25 @@ TEST(ValueConversion, CellsBecomeStoredIntegersAndBack)
         {"'' truncated", shown(readTruncatedCell(QString(), comma)), "nothing"},
         {"'abc' truncated", shown(readTruncatedCell(QStringLiteral("abc"), comma)), "nothing"},
         {"' 5 ' truncated", shown(readTruncatedCell(QStringLiteral(" 5 "), comma)), "5"},
+        {"hundredths of '2,3' with ','", shown(readHundredthsCell(QStringLiteral("2,3"), comma)), "230"},
+        {"hundredths of '0,29' with ','", shown(readHundredthsCell(QStringLiteral("0,29"), comma)), "29"},
+        {"hundredths of '0,53' with ','", shown(readHundredthsCell(QStringLiteral("0,53"), comma)), "53"},
+        {"hundredths of '12,34' with ','", shown(readHundredthsCell(QStringLiteral("12,34"), comma)), "1234"},
+        {"hundredths of '100' with ','", shown(readHundredthsCell(QStringLiteral("100"), comma)), "10000"},
+        {"hundredths of '0,5' with ','", shown(readHundredthsCell(QStringLiteral("0,5"), comma)), "50"},
+        {"hundredths of '-0,5' with ','", shown(readHundredthsCell(QStringLiteral("-0,5"), comma)), "-50"},
+        {"hundredths of '-2,999' with ','", shown(readHundredthsCell(QStringLiteral("-2,999"), comma)), "-299"},
+        {"hundredths of '+1,0' with ','", shown(readHundredthsCell(QStringLiteral("+1,0"), comma)), "100"},
+        {"hundredths of ' 7,25 ' with ','", shown(readHundredthsCell(QStringLiteral(" 7,25 "), comma)), "725"},
+        {"hundredths of '65535' with ','", shown(readHundredthsCell(QStringLiteral("65535"), comma)), "6553500"},
+        {"hundredths of '0.53' with '.'", shown(readHundredthsCell(QStringLiteral("0.53"), point)), "53"},
+        {"hundredths of '1e2' with '.'", shown(readHundredthsCell(QStringLiteral("1e2"), point)), "10000"},
+        {"hundredths of '2,3E1' with ','", shown(readHundredthsCell(QStringLiteral("2,3E1"), comma)), "2300"},
+        {"hundredths of '0.53' with ','", shown(readHundredthsCell(QStringLiteral("0.53"), comma)), "nothing"},
+        {"hundredths of 'abc' with ','", shown(readHundredthsCell(QStringLiteral("abc"), comma)), "nothing"},
+        {"hundredths of '' with ','", shown(readHundredthsCell(QStringLiteral(""), comma)), "nothing"},
+        {"hundredths of '99999999999999999999' with ','",
+         shown(readHundredthsCell(QStringLiteral("99999999999999999999"), comma)), "nothing"},
 
         {"lowWord(-500)", QString::number(lowWord(-500)), QString::number(0xFE0C)},
         {"lowWord(70000)", QString::number(lowWord(70000)), "4464"},
@@ -57,3 +76,16 @@ TEST(ValueConversion, CellsBecomeStoredIntegersAndBack)
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.what;
 }
+
+namespace {
+
+// Every stored hundredths value, typed as it is shown, comes back exactly.
+TEST(ValueConversion, EveryHundredthsValueReadsBackExactly)
+{
+    for (int raw = 0; raw <= 0xFFFF; ++raw) {
+        const QString text = showScaled(raw, 0.01, 15, QLatin1Char(','));
+        ASSERT_EQ(readHundredthsCell(text, QLatin1Char(',')), std::optional<std::int64_t>(raw)) << text.toStdString();
+    }
+}
+
+}  // namespace
