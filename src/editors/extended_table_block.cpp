@@ -1,0 +1,108 @@
+#include "editors/extended_table_block.h"
+
+#include "editors/value_conversion.h"
+#include "measurements/number_format.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace kv7m {
+
+namespace {
+constexpr double kScale = 0.01;
+constexpr int kShownDigits = 15;
+}  // namespace
+
+std::optional<QByteArray> packExtendedTable(const ExtendedTableRows& rows, QChar separator, QString* failure)
+{
+    QByteArray block;
+    block.reserve(extended_table::kBlockSize);
+    for (int r = 0; r < extended_table::kRows; ++r) {
+        const ExtendedTableRow row = rows.value(r);
+        const QString* cells[] = {&row.moisture, &row.corrected};
+        const QString* columns[] = {&extended_table_text::MoistureColumn, &extended_table_text::CorrectedColumn};
+        for (int c = 0; c < 2; ++c) {
+            const std::optional<std::int64_t> value = readHundredthsCell(*cells[c], separator);
+            if (!value) {
+                if (failure)
+                    *failure = extended_table_text::NotANumber.arg(r + 1).arg(*columns[c], *cells[c]);
+                return std::nullopt;
+            }
+            const std::uint16_t word = lowWord(*value);
+            block.append(char(word >> 8));
+            block.append(char(word & 0xFF));
+        }
+    }
+    return block;
+}
+
+ExtendedTableRows showExtendedTable(const QByteArray& block, QChar separator)
+{
+    const auto wordAt = [&block](int offset) {
+        const auto byteAt = [&block](int at) { return at < block.size() ? std::uint8_t(block[at]) : std::uint8_t(0); };
+        return (byteAt(offset) << 8) | byteAt(offset + 1);
+    };
+    ExtendedTableRows rows;
+    rows.reserve(extended_table::kRows);
+    for (int r = 0; r < extended_table::kRows; ++r) {
+        rows.append({showScaled(wordAt(4 * r), kScale, kShownDigits, separator),
+                     showScaled(wordAt(4 * r + 2), kScale, kShownDigits, separator)});
+    }
+    return rows;
+}
+
+QByteArray extendedTableFileText(const ExtendedTableRows& rows)
+{
+    QByteArray text;
+    for (qsizetype r = 0; r < rows.size() && r < extended_table::kRows; ++r) {
+        // A repeated moisture ends the table: the rows after it only fill the grid.
+        if (r > 0 && rows[r].moisture == rows[r - 1].moisture)
+            break;
+        text += (rows[r].moisture + QLatin1Char('\t') + rows[r].corrected + QStringLiteral("\r\n")).toLatin1();
+    }
+    return text + "-\r\n";
+}
+
+QString extendedTableFileName(int unitAddress, int channelIndex)
+{
+    return QStringLiteral("ext_tar_tab_tvm_%1_channel_%2.txt").arg(unitAddress).arg(channelIndex + 1);
+}
+
+ExtendedTableImport parseExtendedTableFile(const QByteArray& content, QChar separator)
+{
+    static const QRegularExpression blank(QStringLiteral("^[ \\t]*$"));
+    static const QRegularExpression terminator(QStringLiteral("^[ \\t]*-[ \\t]*$"));
+    static const QRegularExpression dataLine(
+        QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)"
+                       "[ \\t]+([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$"));
+    ExtendedTableImport import;
+    // Editors that save UTF-8 may put a byte-order mark first.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QList<QByteArray> lines = (content.startsWith(bom) ? content.mid(bom.size()) : content).split('\n');
+    for (qsizetype i = 0; i < lines.size() && import.rows.size() < extended_table::kRows; ++i) {
+        QString line = QString::fromLatin1(lines[i]);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (blank.match(line).hasMatch())
+            continue;
+        if (terminator.match(line).hasMatch())
+            break;
+        line.replace(QLatin1Char(','), QLatin1Char('.'));
+        const QRegularExpressionMatch match = dataLine.match(line);
+        const double moisture = match.hasMatch() ? match.captured(1).toDouble() : NAN;
+        const double corrected = match.hasMatch() ? match.captured(2).toDouble() : NAN;
+        if (!std::isfinite(moisture) || !std::isfinite(corrected))
+            return {{}, int(i + 1)};
+        import.rows.append(
+            {formatGeneral(moisture, kShownDigits, separator), formatGeneral(corrected, kShownDigits, separator)});
+    }
+    if (!import.rows.isEmpty()) {
+        const ExtendedTableRow last = import.rows.back();
+        while (import.rows.size() < extended_table::kRows)
+            import.rows.append(last);
+    }
+    return import;
+}
+
+}  // namespace kv7m
