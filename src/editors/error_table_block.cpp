@@ -2,6 +2,7 @@
 
 #include "common/integer_text.h"
 #include "editors/block_exchange.h"
+#include "editors/table_text_lines.h"
 #include "editors/value_conversion.h"
 #include "measurements/number_format.h"
 #include "protocol/command.h"
@@ -106,27 +107,17 @@ QString errorTableFileName(int unitAddress, int channelIndex)
 
 ErrorTableImport parseErrorTableFile(const QByteArray& content, QChar separator)
 {
-    static const QRegularExpression blank(QStringLiteral("^[ \\t]*$"));
-    static const QRegularExpression dataLine(QStringLiteral(
-        "^[ \\t]*([+-]?[0-9]+)[ \\t]+([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$"));
+    static const QRegularExpression dataLine(QStringLiteral("^[ \\t]*([+-]?[0-9]+)[ \\t]+(") + kTextNumberPattern +
+                                             QStringLiteral(")[ \\t]*$"));
 
     ErrorTableImport import;
-    // Editors that save UTF-8 may put a byte-order mark first.
-    const QByteArray bom("\xEF\xBB\xBF");
-    const QList<QByteArray> lines = (content.startsWith(bom) ? content.mid(bom.size()) : content).split('\n');
-    for (qsizetype i = 0; i < lines.size() && import.rows.size() < error_table::kMaxRows; ++i) {
-        QString line = QString::fromLatin1(lines[i]);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (blank.match(line).hasMatch())
-            continue;
-        line.replace(QLatin1Char(','), QLatin1Char('.'));
-        const QRegularExpressionMatch match = dataLine.match(line);
+    for (const TableTextLine& line : tableTextLines(content, error_table::kMaxRows)) {
+        const QRegularExpressionMatch match = dataLine.match(line.text);
         bool isInteger = false;
         const int temperature = match.hasMatch() ? match.captured(1).toInt(&isInteger) : 0;
         const double error = match.hasMatch() ? match.captured(2).toDouble() : 0.0;
         if (!isInteger || !std::isfinite(error))
-            return {{}, int(i + 1)};
+            return {{}, line.number};
         // Shown as the integer read, as the grid shows any temperature ("+07" is 7).
         import.rows.append({QString::number(temperature), formatGeneral(error, kErrorDigits, separator)});
     }

@@ -1,5 +1,6 @@
 #include "editors/extended_table_block.h"
 
+#include "editors/table_text_lines.h"
 #include "editors/value_conversion.h"
 #include "measurements/number_format.h"
 
@@ -71,29 +72,20 @@ QString extendedTableFileName(int unitAddress, int channelIndex)
 
 ExtendedTableImport parseExtendedTableFile(const QByteArray& content, QChar separator)
 {
-    static const QRegularExpression blank(QStringLiteral("^[ \\t]*$"));
     static const QRegularExpression terminator(QStringLiteral("^[ \\t]*-[ \\t]*$"));
-    static const QRegularExpression dataLine(
-        QStringLiteral("^[ \\t]*([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)"
-                       "[ \\t]+([+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$"));
+    static const QRegularExpression dataLine(QStringLiteral("^[ \\t]*(") + kTextNumberPattern +
+                                             QStringLiteral(")[ \\t]+(") + kTextNumberPattern +
+                                             QStringLiteral(")[ \\t]*$"));
     ExtendedTableImport import;
-    // Editors that save UTF-8 may put a byte-order mark first.
-    const QByteArray bom("\xEF\xBB\xBF");
-    const QList<QByteArray> lines = (content.startsWith(bom) ? content.mid(bom.size()) : content).split('\n');
-    for (qsizetype i = 0; i < lines.size() && import.rows.size() < extended_table::kRows; ++i) {
-        QString line = QString::fromLatin1(lines[i]);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (blank.match(line).hasMatch())
-            continue;
-        if (terminator.match(line).hasMatch())
+    // One line more than the rows: the closing "-" may follow the last of them.
+    for (const TableTextLine& line : tableTextLines(content, extended_table::kRows + 1)) {
+        if (terminator.match(line.text).hasMatch() || import.rows.size() == extended_table::kRows)
             break;
-        line.replace(QLatin1Char(','), QLatin1Char('.'));
-        const QRegularExpressionMatch match = dataLine.match(line);
+        const QRegularExpressionMatch match = dataLine.match(line.text);
         const double moisture = match.hasMatch() ? match.captured(1).toDouble() : NAN;
         const double corrected = match.hasMatch() ? match.captured(2).toDouble() : NAN;
         if (!std::isfinite(moisture) || !std::isfinite(corrected))
-            return {{}, int(i + 1)};
+            return {{}, line.number};
         import.rows.append(
             {formatGeneral(moisture, kShownDigits, separator), formatGeneral(corrected, kShownDigits, separator)});
     }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kv7m {
+
+// A line of a table's text file that holds something, with commas turned into decimal points.
+struct TableTextLine {
+    int number;  // 1-based, counting every line of the file
+    QString text;
+};
+
+// The lines of a table's text file that are not blank: a UTF-8 byte-order mark and line ends
+// (LF or CR LF) dropped. At most `limit` lines are returned.
+QList<TableTextLine> tableTextLines(const QByteArray& content, qsizetype limit);
+
+// A decimal number as the text files write it (after commas became points): optional sign,
+// digits with an optional point, optional exponent.
+inline const QString kTextNumberPattern = QStringLiteral("[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?");
+
+}  // namespace kv7m
