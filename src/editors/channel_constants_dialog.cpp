@@ -7,14 +7,13 @@
 #include "editors/error_table_block.h"
 #include "editors/error_table_model.h"
 #include "editors/number_cell_delegate.h"
+#include "editors/table_text_file.h"
 #include "editors/value_list_model.h"
 #include "protocol/command.h"
 #include "protocol/reply_dispatcher.h"
 #include "session/unit_session.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,9 +30,6 @@ namespace kv7m {
 namespace {
 
 using channel_constants::Grid;
-
-const QString kSaveFilter = QStringLiteral("Градуировочная таблица в текстовом формате (*.txt)");
-const QString kOpenFilter = QStringLiteral("Таблица в текстовом формате (*.txt)");
 
 QLabel* boldLabel(const char* name, const QString& text, QWidget* parent)
 {
@@ -377,55 +373,30 @@ void ChannelConstantsDialog::rowDragged(int, int from, int to)
 
 void ChannelConstantsDialog::saveErrorTableText()
 {
-    const std::optional<int> address = m_session.unitAddress();
-    if (!address)
-        return;
-    QString name = m_files.saveFileName(kSaveFilter, errorTableFileName(*address, channelIndex()));
-    if (name.isEmpty())
-        return;
-    if (!name.endsWith(QLatin1String(".txt")))
-        name += QLatin1String(".txt");
-    Prompter& prompter = m_session.prompter();
-    if (QFileInfo::exists(name) &&
-        !prompter.askYesNo(kMessageCaption, error_table_text::FileExists, PromptIcon::Information))
-        return;
-    QFile file(name);
-    const QByteArray text = errorTableFileText(m_errorRows->rows());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
-        prompter.inform(kMessageCaption, file.errorString(), PromptIcon::Error);
-        return;
+    if (const std::optional<int> address = m_session.unitAddress()) {
+        saveTableText(m_files, m_session.prompter(), errorTableFileName(*address, channelIndex()),
+                      errorTableFileText(m_errorRows->rows()));
     }
-    file.close();
-    prompter.inform(kMessageCaption, error_table_text::Saved + QFileInfo(name).absoluteFilePath(),
-                    PromptIcon::Information);
 }
 
 void ChannelConstantsDialog::loadErrorTableText()
 {
-    const QString name = m_files.openFileName(kOpenFilter);
-    if (name.isEmpty())
+    const std::optional<OpenedTableText> file = openTableText(m_files, m_session.prompter());
+    if (!file)
         return;
     Prompter& prompter = m_session.prompter();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompter.inform(kMessageCaption, file.errorString(), PromptIcon::Error);
-        return;
-    }
-    const QString fullName = QFileInfo(name).absoluteFilePath();
-    // 42 lines of two numbers are far shorter; whatever else the file holds stays unread.
-    constexpr qint64 kMostBytesRead = 1 << 20;
-    const ErrorTableImport import = parseErrorTableFile(file.read(kMostBytesRead), m_separator);
+    const ErrorTableImport import = parseErrorTableFile(file->content, m_separator);
     if (import.badLine > 0) {
-        prompter.inform(kMessageCaption, error_table_text::BadLine.arg(import.badLine).arg(fullName),
+        prompter.inform(kMessageCaption, error_table_text::BadLine.arg(import.badLine).arg(file->fullName),
                         PromptIcon::Error);
         return;
     }
     if (import.rows.isEmpty()) {
-        prompter.inform(kMessageCaption, error_table_text::NoDataLine.arg(fullName), PromptIcon::Error);
+        prompter.inform(kMessageCaption, error_table_text::NoDataLine.arg(file->fullName), PromptIcon::Error);
         return;
     }
     showErrorRows(import.rows);
-    prompter.inform(kMessageCaption, error_table_text::Loaded + fullName, PromptIcon::Information);
+    prompter.inform(kMessageCaption, table_file_text::Loaded + file->fullName, PromptIcon::Information);
 }
 
 }  // namespace kv7m

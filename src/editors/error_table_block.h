@@ -63,9 +63,6 @@ inline const QString Written = QStringLiteral("Таблица инструмнт
 inline const QString WriteFailed = QStringLiteral("Ошибка записи таблицы инструмнтальных погрешностей в БО");
 inline const QString Read = QStringLiteral("Таблица инструмнтальных погрешностей принята из БО");
 inline const QString SaveQuestion = QStringLiteral("Сохранить таблицу в файле настроек?");
-inline const QString FileExists = QStringLiteral("Файл уже существует. Перезаписать его?");
-inline const QString Saved = QStringLiteral("Таблица сохранена в файл ");
-inline const QString Loaded = QStringLiteral("Таблица загружена из файла ");
 // Import refusals (the table stays as it was).
 inline const QString NoDataLine = QStringLiteral("В файле нет ни одной строки таблицы: %1");
 inline const QString BadLine =

@@ -1,14 +1,10 @@
 #include "editors/unit_clock.h"
 
+#include "measurements/number_format.h"
+
 namespace kv7m {
 
 namespace {
-
-// Two digits below 10, all digits above 99.
-QString twoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
 
 // A time format without its time zone, which a clock on the screen does not need.
 QString withoutTimeZone(const QString& format)

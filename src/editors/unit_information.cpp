@@ -1,6 +1,7 @@
 #include "editors/unit_information.h"
 
 #include "measurements/cp1251.h"
+#include "measurements/number_format.h"
 
 namespace kv7m {
 
@@ -11,11 +12,6 @@ constexpr int kIdentifierLength = 19;
 // The identifier is five groups of three characters with a separator between them.
 constexpr int kGroupLength = 3;
 constexpr int kGroupStride = 4;
-
-QString twoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
 
 }  // namespace
 

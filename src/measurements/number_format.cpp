@@ -13,6 +13,11 @@ QString formatGeneral(double value, int digits, QChar separator)
     return text;
 }
 
+QString twoDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
 std::optional<double> parseLocaleNumber(const QString& text, QChar separator)
 {
     QString normal = text.trimmed();

@@ -22,11 +22,6 @@ int signedWord(const RecordData& data, int k)
     return std::int16_t(unsignedWord(data, k));
 }
 
-QString twoDigits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
 bool clockInRange(const RecordData& data, int first)
 {
     const auto at = [&](int i) { return data[std::size_t(first + i)]; };

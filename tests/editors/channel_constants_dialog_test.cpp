@@ -5,6 +5,7 @@
 #include "editors/channel_constants_block.h"
 #include "editors/error_table_block.h"
 #include "editors/error_table_model.h"
+#include "editors/table_text_file.h"
 #include "editors/value_list_model.h"
 #include "session/unit_session.h"
 #include "settings/settings_file.h"
@@ -781,7 +782,7 @@ TEST_F(ChannelConstantsDialogTest, ErrorTableTextFileSave)
     button("btnInstrumentalErrorTableSaveToTXT")->click();
     EXPECT_EQ(files.suggestedNames, QStringList{QStringLiteral("instrumental_error_table_tvm_5_channel_1.txt")});
     EXPECT_EQ(contents(saved), QByteArray("-10\t0,05\r\n25\t12,3\r\n"));
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(error_table_text::Saved + saved)});
+    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(table_file_text::Saved + saved)});
 
     // The same file again: asked first.
     editErrorCell(1, 1, QStringLiteral("26"));
@@ -790,10 +791,10 @@ TEST_F(ChannelConstantsDialogTest, ErrorTableTextFileSave)
         QByteArray contents;
         QList<Prompt> prompts;
     } again[] = {
-        {PromptAnswer::No, "-10\t0,05\r\n25\t12,3\r\n", {question(error_table_text::FileExists)}},
+        {PromptAnswer::No, "-10\t0,05\r\n25\t12,3\r\n", {question(table_file_text::FileExists)}},
         {PromptAnswer::Yes,
          "-10\t0,05\r\n26\t12,3\r\n",
-         {question(error_table_text::FileExists), info(error_table_text::Saved + saved)}},
+         {question(table_file_text::FileExists), info(table_file_text::Saved + saved)}},
     };
     for (const auto& a : again) {
         prompter.prompts.clear();
@@ -810,7 +811,7 @@ TEST_F(ChannelConstantsDialogTest, ErrorTableTextFileSave)
     button("btnInstrumentalErrorTableSaveToTXT")->click();
     const QString upper = dir.filePath(QStringLiteral("upper.TXT.txt"));
     EXPECT_EQ(contents(upper), QByteArray("-10\t0,05\r\n26\t12,3\r\n"));
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(error_table_text::Saved + upper)});
+    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(table_file_text::Saved + upper)});
 
     // Cancelled: nothing; the name offered is that of the channel shown.
     selector()->setCurrentIndex(2);
@@ -849,7 +850,7 @@ TEST_F(ChannelConstantsDialogTest, ErrorTableTextFileLoad)
     const QString long50 = write("long.txt", text);
     files.names = {long50};
     button("btnInstrumentalErrorTableLoadFromTXT")->click();
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(error_table_text::Loaded + long50)});
+    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(table_file_text::Loaded + long50)});
     EXPECT_EQ(textOf(form.errorTable().rows()), textOf(expected));
     EXPECT_EQ(rowCount()->value(), 42);
     EXPECT_EQ(rowNumbers().size(), 42);
