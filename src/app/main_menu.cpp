@@ -51,7 +51,9 @@ MainMenu buildMainMenu(QMenuBar* bar)
     items.changeAddress = addItem(setup, "MMChangeAdrBO", QStringLiteral("Смена адреса БО "), true);
     items.unitInformation = addItem(setup, "MMBOInfo", QStringLiteral("Информация о блоке ТВМ"), true);
     setup->addSeparator();
-    addItem(setup, "MMTarTab", QStringLiteral("Градуировочные таблицы"), false)->setVisible(false);
+    // The graduation-table window is complete, but the menu has never offered it.
+    items.graduationTables = addItem(setup, "MMTarTab", QStringLiteral("Градуировочные таблицы"), true);
+    items.graduationTables->setVisible(false);
     items.commonConstants = addItem(setup, "MMConnstBO", QStringLiteral("Константы БО"), true);
     items.channelConstants = addItem(setup, "MMConstSens", QStringLiteral("Константы датчиков"), true);
     items.relayOutputs = addItem(setup, "MMRelaySettings", QStringLiteral("Натройка выходов РЕЛЕ"), true);

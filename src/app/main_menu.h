@@ -15,17 +15,18 @@ struct MainMenu {
     QAction* addressDetection;  // MMAutoDefineAdrBO
     QAction* exit;              // MMExit
     // "Настройка"
-    QAction* portSettings;     // MMTerminal
-    QAction* unitAddress;      // MMAdrBO
-    QAction* changeAddress;    // MMChangeAdrBO
-    QAction* unitInformation;  // MMBOInfo
-    QAction* commonConstants;  // MMConnstBO
+    QAction* portSettings;      // MMTerminal
+    QAction* unitAddress;       // MMAdrBO
+    QAction* changeAddress;     // MMChangeAdrBO
+    QAction* unitInformation;   // MMBOInfo
+    QAction* graduationTables;  // MMTarTab, hidden
+    QAction* commonConstants;   // MMConnstBO
     QAction* channelConstants;  // MMConstSens
-    QAction* relayOutputs;     // MMRelaySettings
-    QAction* dateTime;         // MMDateTime
-    QAction* readAll;          // mmReadAllSettings
-    QAction* writeAll;         // mmWriteAllSettings
-    QAction* verifyAll;        // mmSignaturesAllSettings
+    QAction* relayOutputs;      // MMRelaySettings
+    QAction* dateTime;          // MMDateTime
+    QAction* readAll;           // mmReadAllSettings
+    QAction* writeAll;          // mmWriteAllSettings
+    QAction* verifyAll;         // mmSignaturesAllSettings
     // "Команды"
     QAction* status;           // mmCMD50GetStatusBO
     QAction* startMeasuring;   // MMStartMes

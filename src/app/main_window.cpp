@@ -10,7 +10,9 @@
 #include "editors/change_address_dialog.h"
 #include "editors/channel_constants_dialog.h"
 #include "editors/common_constants_dialog.h"
+#include "editors/graduation_table_dialog.h"
 #include "editors/relay_outputs_dialog.h"
+#include "editors/table_exchange.h"
 #include "editors/unit_address_dialog.h"
 #include "editors/unit_clock_dialog.h"
 #include "editors/unit_information_window.h"
@@ -143,6 +145,8 @@ void MainWindow::wireMenu()
     });
     connect(m_menu.channelConstants, &QAction::triggered, m_channelConstants,
             &ChannelConstantsDialog::openForCurrentUnit);
+    connect(m_menu.graduationTables, &QAction::triggered, m_graduationTables,
+            &GraduationTableDialog::openForCurrentUnit);
     connect(m_menu.relayOutputs, &QAction::triggered, this, [this] { m_relayOutputs->openForCurrentUnit(); });
     connect(m_menu.readAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::readAll);
     connect(m_menu.writeAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::writeAll);
@@ -221,7 +225,9 @@ void MainWindow::createReplyOwners()
                                         m_session.settingsFile(), *m_progressWindow, this);
     m_commonConstants = new CommonConstantsDialog(m_session, this);
     m_relayOutputs = new RelayOutputsDialog(m_session, this);
-    m_channelConstants = new ChannelConstantsDialog(m_session, *m_services.fileChooser, this);
+    m_tableExchange = new TableExchange(m_session.sender(), m_session.dispatcher(), m_services.prompter, this);
+    m_channelConstants = new ChannelConstantsDialog(m_session, *m_tableExchange, *m_services.fileChooser, this);
+    m_graduationTables = new GraduationTableDialog(m_session, *m_tableExchange, *m_services.fileChooser, this);
     m_serviceCommands = new ServiceCommands(m_session, *m_progressWindow, this);
     m_programmerStart = new ProgrammerStart(m_session.link(), m_services.settings, m_services.prompter,
                                             m_services.replaceProcess, this);

@@ -11,6 +11,8 @@ namespace kv7m {
 struct AppServices;
 class ChangeAddressDialog;
 class ChannelConstantsDialog;
+class GraduationTableDialog;
+class TableExchange;
 class CommonConstantsDialog;
 class LineMonitorWindow;
 class LiveData;
@@ -79,6 +81,8 @@ private:
     CommonConstantsDialog* m_commonConstants = nullptr;
     RelayOutputsDialog* m_relayOutputs = nullptr;
     ChannelConstantsDialog* m_channelConstants = nullptr;
+    TableExchange* m_tableExchange = nullptr;
+    GraduationTableDialog* m_graduationTables = nullptr;
     ServiceCommands* m_serviceCommands = nullptr;
     ProgrammerStart* m_programmerStart = nullptr;
     UnitClockDialog* m_clock = nullptr;

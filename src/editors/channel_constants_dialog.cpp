@@ -7,6 +7,9 @@
 #include "editors/error_table_block.h"
 #include "editors/error_table_model.h"
 #include "editors/number_cell_delegate.h"
+#include "editors/point_table_editor.h"
+#include "editors/point_table_kinds.h"
+#include "editors/point_table_panel.h"
 #include "editors/table_text_file.h"
 #include "editors/value_list_model.h"
 #include "protocol/command.h"
@@ -104,7 +107,8 @@ private:
     ChannelConstantsDialog& m_dialog;
 };
 
-ChannelConstantsDialog::ChannelConstantsDialog(UnitSession& session, FileChooser& files, QWidget* parent)
+ChannelConstantsDialog::ChannelConstantsDialog(UnitSession& session, TableExchange& tables, FileChooser& files,
+                                               QWidget* parent)
     : ToolDialog(parent),
       m_session(session),
       m_files(files),
@@ -124,10 +128,15 @@ ChannelConstantsDialog::ChannelConstantsDialog(UnitSession& session, FileChooser
     for (int channel = 1; channel <= 8; ++channel)
         m_channel->addItem(QStringLiteral("Канал %1").arg(channel));
 
+    m_extendedTable = new PointTableEditor(
+        session, tables, files, extendedTableKind(),
+        {[this] { return channelIndex(); }, [this](int channel) { m_channel->setCurrentIndex(channel); }}, this);
+
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl1"));
     pages->addTab(buildSensorTab(), QStringLiteral("Датчик"));
     pages->addTab(buildErrorTableTab(), QStringLiteral("Инструментальные погрешности"));
+    pages->addTab(buildExtendedTableTab(), QStringLiteral("Градуировочная таблица"));
 
     auto* close = newButton("btnClose", QStringLiteral("Закрыть"), this);
     auto* bottom = new QHBoxLayout;
@@ -292,6 +301,19 @@ QWidget* ChannelConstantsDialog::buildErrorTableTab()
     return tab;
 }
 
+QWidget* ChannelConstantsDialog::buildExtendedTableTab()
+{
+    const PointTablePanelNames names{
+        "ExtendedTarTable",
+        {"btnWriteExtendedTarTableToBO", QStringLiteral("Запись таблицы")},
+        {"btnReadExtendedTarTableFromBO", QStringLiteral("Чтение таблицы")},
+        {"btnCheckSignaturesExtebdedTarTable", QStringLiteral("Сигнатура")},
+        {"btnSaveExtendedTarTableToFile", QStringLiteral("Сохранить в TXT файл")},
+        {"btnReadExtendedTarTableFromFile", QStringLiteral("Загрузить из TXT файла")},
+    };
+    return new PointTablePanel(*m_extendedTable, names);
+}
+
 int ChannelConstantsDialog::channelIndex() const
 {
     return m_channel->currentIndex();
@@ -309,7 +331,7 @@ void ChannelConstantsDialog::openForCurrentUnit()
 void ChannelConstantsDialog::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
-        loadErrorTableForCurrentUnit();
+        loadTablesForCurrentUnit();
     ToolDialog::showEvent(event);
 }
 
@@ -317,12 +339,13 @@ void ChannelConstantsDialog::channelChanged()
 {
     if (!m_constants->loadForCurrentUnit())
         return;
-    loadErrorTableForCurrentUnit();
+    loadTablesForCurrentUnit();
 }
 
-void ChannelConstantsDialog::loadErrorTableForCurrentUnit()
+void ChannelConstantsDialog::loadTablesForCurrentUnit()
 {
-    m_errorTable->loadForCurrentUnit();
+    if (m_errorTable->loadForCurrentUnit())
+        m_extendedTable->loadForCurrentUnit();
 }
 
 void ChannelConstantsDialog::fillKdFromDensity(int row)
@@ -392,7 +415,7 @@ void ChannelConstantsDialog::loadErrorTableText()
         return;
     }
     if (import.rows.isEmpty()) {
-        prompter.inform(kMessageCaption, error_table_text::NoDataLine.arg(file->fullName), PromptIcon::Error);
+        prompter.inform(kMessageCaption, table_file_text::NoDataLine.arg(file->fullName), PromptIcon::Error);
         return;
     }
     showErrorRows(import.rows);

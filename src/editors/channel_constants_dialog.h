@@ -16,16 +16,19 @@ namespace kv7m {
 class BlockExchange;
 class ErrorTableModel;
 class FileChooser;
+class PointTableEditor;
+class TableExchange;
 class UnitSession;
 class ValueListModel;
 
 // Window "Константы датчиков": per channel, the sensor's constants (tab "Датчик", commands 53, 54,
-// 55) and the instrumental-error table (tab "Инструментальные погрешности", 62, 63, 64), each
-// mirrored in the unit's settings file; the error table also goes to and comes from text files.
+// 55), the instrumental-error table (tab "Инструментальные погрешности", 62, 63, 64) and the
+// extended graduation table (tab "Градуировочная таблица", 59, 60, 61), each mirrored in the unit's
+// settings file; the tables also go to and come from text files.
 class ChannelConstantsDialog : public ToolDialog {
     Q_OBJECT
 public:
-    ChannelConstantsDialog(UnitSession& session, FileChooser& files, QWidget* parent = nullptr);
+    ChannelConstantsDialog(UnitSession& session, TableExchange& tables, FileChooser& files, QWidget* parent = nullptr);
     ~ChannelConstantsDialog() override;
 
     // Menu "Константы датчиков": the window, then the current unit's constants of the shown
@@ -37,9 +40,10 @@ public:
     BlockExchange& errorTableExchange() { return *m_errorTable; }
     ValueListModel& grid(channel_constants::Grid grid) { return *m_grids[std::size_t(grid)]; }
     ErrorTableModel& errorTable() { return *m_errorRows; }
+    PointTableEditor& extendedTable() { return *m_extendedTable; }
 
 protected:
-    // Each opening shows the settings file's error table of the shown channel.
+    // Each opening shows the settings file's tables of the shown channel.
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -48,10 +52,11 @@ private:
 
     QWidget* buildSensorTab();
     QWidget* buildErrorTableTab();
+    QWidget* buildExtendedTableTab();
     QTableView* newValueGrid(channel_constants::Grid grid, const char* name);
     // Another channel chosen: its blocks from the current unit's file.
     void channelChanged();
-    void loadErrorTableForCurrentUnit();
+    void loadTablesForCurrentUnit();
     void fillKdFromDensity(int row);
     void showErrorRows(const ErrorTableRows& rows);
     void rowCountChanged(int count);
@@ -71,6 +76,7 @@ private:
     std::unique_ptr<ErrorTableView> m_errorTableView;
     BlockExchange* m_constants = nullptr;
     BlockExchange* m_errorTable = nullptr;
+    PointTableEditor* m_extendedTable = nullptr;
 };
 
 }  // namespace kv7m

@@ -2,6 +2,7 @@
 
 #include "common/integer_text.h"
 #include "editors/block_exchange.h"
+#include "editors/table_text_file.h"
 #include "editors/table_text_lines.h"
 #include "editors/value_conversion.h"
 #include "measurements/number_format.h"
@@ -88,7 +89,7 @@ BlockDescription errorTableDescription()
     block.writeQuestion = error_table_text::WriteQuestion;
     block.writtenText = error_table_text::Written;
     block.readText = error_table_text::Read;
-    block.saveQuestion = error_table_text::SaveQuestion;
+    block.saveQuestion = table_file_text::SaveQuestion;
     return block;
 }
 

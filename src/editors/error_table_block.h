@@ -62,9 +62,7 @@ inline const QString WriteQuestion = QStringLiteral("Записать табли
 inline const QString Written = QStringLiteral("Таблица инструмнтальных погрешностей записана в БО");
 inline const QString WriteFailed = QStringLiteral("Ошибка записи таблицы инструмнтальных погрешностей в БО");
 inline const QString Read = QStringLiteral("Таблица инструмнтальных погрешностей принята из БО");
-inline const QString SaveQuestion = QStringLiteral("Сохранить таблицу в файле настроек?");
 // Import refusals (the table stays as it was).
-inline const QString NoDataLine = QStringLiteral("В файле нет ни одной строки таблицы: %1");
 inline const QString BadLine =
     QStringLiteral("Строка %1 файла %2 не содержит целого значения температуры и значения погрешности");
 }  // namespace error_table_text

@@ -15,13 +15,13 @@ constexpr double kScale = 0.01;
 constexpr int kShownDigits = 15;
 }  // namespace
 
-std::optional<QByteArray> packExtendedTable(const ExtendedTableRows& rows, QChar separator, QString* failure)
+std::optional<QByteArray> packExtendedTable(const TablePoints& rows, QChar separator, QString* failure)
 {
     QByteArray block;
     block.reserve(extended_table::kBlockSize);
     for (int r = 0; r < extended_table::kRows; ++r) {
-        const ExtendedTableRow row = rows.value(r);
-        const QString* cells[] = {&row.moisture, &row.corrected};
+        const TablePoint row = rows.value(r);
+        const QString* cells[] = {&row.first, &row.second};
         const QString* columns[] = {&extended_table_text::MoistureColumn, &extended_table_text::CorrectedColumn};
         for (int c = 0; c < 2; ++c) {
             const std::optional<std::int64_t> value = readHundredthsCell(*cells[c], separator);
@@ -38,13 +38,13 @@ std::optional<QByteArray> packExtendedTable(const ExtendedTableRows& rows, QChar
     return block;
 }
 
-ExtendedTableRows showExtendedTable(const QByteArray& block, QChar separator)
+TablePoints showExtendedTable(const QByteArray& block, QChar separator)
 {
     const auto wordAt = [&block](int offset) {
         const auto byteAt = [&block](int at) { return at < block.size() ? std::uint8_t(block[at]) : std::uint8_t(0); };
         return (byteAt(offset) << 8) | byteAt(offset + 1);
     };
-    ExtendedTableRows rows;
+    TablePoints rows;
     rows.reserve(extended_table::kRows);
     for (int r = 0; r < extended_table::kRows; ++r) {
         rows.append({showScaled(wordAt(4 * r), kScale, kShownDigits, separator),
@@ -53,14 +53,14 @@ ExtendedTableRows showExtendedTable(const QByteArray& block, QChar separator)
     return rows;
 }
 
-QByteArray extendedTableFileText(const ExtendedTableRows& rows)
+QByteArray extendedTableFileText(const TablePoints& rows)
 {
     QByteArray text;
     for (qsizetype r = 0; r < rows.size() && r < extended_table::kRows; ++r) {
         // A repeated moisture ends the table: the rows after it only fill the grid.
-        if (r > 0 && rows[r].moisture == rows[r - 1].moisture)
+        if (r > 0 && rows[r].first == rows[r - 1].first)
             break;
-        text += (rows[r].moisture + QLatin1Char('\t') + rows[r].corrected + QStringLiteral("\r\n")).toLatin1();
+        text += (rows[r].first + QLatin1Char('\t') + rows[r].second + QStringLiteral("\r\n")).toLatin1();
     }
     return text + "-\r\n";
 }
@@ -70,29 +70,29 @@ QString extendedTableFileName(int unitAddress, int channelIndex)
     return QStringLiteral("ext_tar_tab_tvm_%1_channel_%2.txt").arg(unitAddress).arg(channelIndex + 1);
 }
 
-ExtendedTableImport parseExtendedTableFile(const QByteArray& content, QChar separator)
+PointTableImport parseExtendedTableFile(const QByteArray& content, QChar separator)
 {
     static const QRegularExpression terminator(QStringLiteral("^[ \\t]*-[ \\t]*$"));
     static const QRegularExpression dataLine(QStringLiteral("^[ \\t]*(") + kTextNumberPattern +
                                              QStringLiteral(")[ \\t]+(") + kTextNumberPattern +
                                              QStringLiteral(")[ \\t]*$"));
-    ExtendedTableImport import;
+    PointTableImport import;
     // One line more than the rows: the closing "-" may follow the last of them.
     for (const TableTextLine& line : tableTextLines(content, extended_table::kRows + 1)) {
-        if (terminator.match(line.text).hasMatch() || import.rows.size() == extended_table::kRows)
+        if (terminator.match(line.text).hasMatch() || import.table.points.size() == extended_table::kRows)
             break;
         const QRegularExpressionMatch match = dataLine.match(line.text);
         const double moisture = match.hasMatch() ? match.captured(1).toDouble() : NAN;
         const double corrected = match.hasMatch() ? match.captured(2).toDouble() : NAN;
         if (!std::isfinite(moisture) || !std::isfinite(corrected))
             return {{}, line.number};
-        import.rows.append(
+        import.table.points.append(
             {formatGeneral(moisture, kShownDigits, separator), formatGeneral(corrected, kShownDigits, separator)});
     }
-    if (!import.rows.isEmpty()) {
-        const ExtendedTableRow last = import.rows.back();
-        while (import.rows.size() < extended_table::kRows)
-            import.rows.append(last);
+    if (!import.table.points.isEmpty()) {
+        const TablePoint last = import.table.points.back();
+        while (import.table.points.size() < extended_table::kRows)
+            import.table.points.append(last);
     }
     return import;
 }

@@ -28,9 +28,9 @@ void saveTableText(FileChooser& files, Prompter& prompter, const QString& sugges
                     PromptIcon::Information);
 }
 
-std::optional<OpenedTableText> openTableText(FileChooser& files, Prompter& prompter)
+std::optional<OpenedTableText> openTableText(FileChooser& files, Prompter& prompter, const QString& filter)
 {
-    const QString name = files.openFileName(table_file_text::OpenFilter);
+    const QString name = files.openFileName(filter);
     if (name.isEmpty())
         return std::nullopt;
     QFile file(name);

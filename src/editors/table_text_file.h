@@ -10,6 +10,16 @@ namespace kv7m {
 class FileChooser;
 class Prompter;
 
+namespace table_file_text {
+inline const QString SaveFilter = QStringLiteral("Градуировочная таблица в текстовом формате (*.txt)");
+inline const QString OpenFilter = QStringLiteral("Таблица в текстовом формате (*.txt)");
+inline const QString FileExists = QStringLiteral("Файл уже существует. Перезаписать его?");
+inline const QString Saved = QStringLiteral("Таблица сохранена в файл ");
+inline const QString Loaded = QStringLiteral("Таблица загружена из файла ");
+inline const QString NoDataLine = QStringLiteral("В файле нет ни одной строки таблицы: %1");
+inline const QString SaveQuestion = QStringLiteral("Сохранить таблицу в файле настроек?");
+}  // namespace table_file_text
+
 // A table's text file between the user's choice of file and the disk; the table editors share it.
 
 // Writes `text` where the user chooses, starting from `suggestedName`: ".txt" is added when the
@@ -23,14 +33,7 @@ struct OpenedTableText {
 };
 // The first MiB of a text file the user chooses (no table's file is longer); nothing when the
 // user cancels or it cannot be read (reported).
-std::optional<OpenedTableText> openTableText(FileChooser& files, Prompter& prompter);
-
-namespace table_file_text {
-inline const QString SaveFilter = QStringLiteral("Градуировочная таблица в текстовом формате (*.txt)");
-inline const QString OpenFilter = QStringLiteral("Таблица в текстовом формате (*.txt)");
-inline const QString FileExists = QStringLiteral("Файл уже существует. Перезаписать его?");
-inline const QString Saved = QStringLiteral("Таблица сохранена в файл ");
-inline const QString Loaded = QStringLiteral("Таблица загружена из файла ");
-}  // namespace table_file_text
+std::optional<OpenedTableText> openTableText(FileChooser& files, Prompter& prompter,
+                                             const QString& filter = table_file_text::OpenFilter);
 
 }  // namespace kv7m

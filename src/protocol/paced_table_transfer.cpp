@@ -46,6 +46,13 @@ bool PacedTableTransfer::start(std::uint8_t tableNumber, const QByteArray& table
     return true;
 }
 
+void PacedTableTransfer::cancel()
+{
+    m_gap->stop();
+    m_wait->cancel();
+    m_running = false;
+}
+
 bool PacedTableTransfer::sendFrame(int index)
 {
     QByteArray data;

@@ -32,6 +32,8 @@ public:
     // Starts writing `table` (kTableBytes) as table `tableNumber`; false, with nothing started,
     // when the table has another size or its first frame could not go.
     bool start(std::uint8_t tableNumber, const QByteArray& table);
+    // Stops the transfer where it is, with no message and no signal.
+    void cancel();
     bool isRunning() const { return m_running; }
     // Frames the unit has acknowledged so far in this transfer.
     int acknowledged() const { return m_acknowledged; }

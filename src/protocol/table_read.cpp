@@ -31,6 +31,12 @@ bool TableRead::start(std::uint8_t tableNumber)
     return true;
 }
 
+void TableRead::cancel()
+{
+    m_wait->cancel();
+    m_running = false;
+}
+
 bool TableRead::request(int part)
 {
     m_part = part;

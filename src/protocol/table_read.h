@@ -28,6 +28,8 @@ public:
 
     // Asks for part 1 of table `tableNumber`; false when the request could not go.
     bool start(std::uint8_t tableNumber);
+    // Stops the read where it is, with no message and no signal.
+    void cancel();
     bool isRunning() const { return m_running; }
     void setReplyTimeOutMs(int ms) { m_replyTimeOutMs = ms; }
 

@@ -4,6 +4,7 @@
 #include "editors/channel_constants_block.h"
 #include "editors/channel_constants_dialog.h"
 #include "editors/error_table_block.h"
+#include "editors/table_text_file.h"
 #include "editors/error_table_model.h"
 #include "editors/value_list_model.h"
 #include "settings/settings_file.h"
@@ -218,7 +219,7 @@ TEST_F(ChannelConstantsSim, ErrorTableIsWrittenComparedAndReadBackPerChannel)
         prompter.answer(PromptAnswer::Yes);
         press(dialog, "btnInstrumentalErrorTableReadFromBO");
         EXPECT_EQ(promptsFrom(from, 2),
-                  (QList<Prompt>{information(error_table_text::Read), question(error_table_text::SaveQuestion)}));
+                  (QList<Prompt>{information(error_table_text::Read), question(table_file_text::SaveQuestion)}));
         EXPECT_EQ(dialog->errorTable().rows(), (ErrorTableRows{{QStringLiteral("25"), QStringLiteral("1,5")},
                                                                {QStringLiteral("-10"), QStringLiteral("0,05")},
                                                                {QStringLiteral("-128"), QStringLiteral("12,3")}}));

@@ -5,6 +5,7 @@
 #include "editors/channel_constants_block.h"
 #include "editors/error_table_block.h"
 #include "editors/error_table_model.h"
+#include "editors/table_exchange.h"
 #include "editors/table_text_file.h"
 #include "editors/value_list_model.h"
 #include "session/unit_session.h"
@@ -219,7 +220,8 @@ protected:
 
     ScriptedFileChooser files;
     QWidget owner;
-    ChannelConstantsDialog form{session, files, &owner};
+    TableExchange tables{session.sender(), session.dispatcher(), prompter};
+    ChannelConstantsDialog form{session, tables, files, &owner};
 };
 
 TEST_F(ChannelConstantsDialogTest, WindowControlsAndCaptions)
@@ -240,9 +242,10 @@ TEST_F(ChannelConstantsDialogTest, WindowControlsAndCaptions)
 
     auto* pages = child<QTabWidget>(&form, "PageControl1");
     ASSERT_NE(pages, nullptr);
-    ASSERT_EQ(pages->count(), 2);
+    ASSERT_EQ(pages->count(), 3);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Датчик"));
     EXPECT_EQ(pages->tabText(1), QStringLiteral("Инструментальные погрешности"));
+    EXPECT_EQ(pages->tabText(2), QStringLiteral("Градуировочная таблица"));
     EXPECT_EQ(pages->currentIndex(), 0);
 
     const struct {
@@ -718,8 +721,7 @@ TEST_F(ChannelConstantsDialogTest, ErrorTableReadAndSignature)
     const QByteArray block = QByteArray::fromHex("02F600058004D2");
     prompter.answer(PromptAnswer::Yes);
     reply(63, bytesOf({2}) + block);
-    EXPECT_EQ(prompter.prompts,
-              (QList<Prompt>{info(error_table_text::Read), question(error_table_text::SaveQuestion)}));
+    EXPECT_EQ(prompter.prompts, (QList<Prompt>{info(error_table_text::Read), question(table_file_text::SaveQuestion)}));
     EXPECT_EQ(textOf(form.errorTable().rows()), textOf(rowsOf({{"-10", "0,05"}, {"-128", "12,3"}})));
     EXPECT_EQ(rowCount()->value(), 2);
     expectedFile.replace(errorSlot(2), kSlotSize, slotOf(QByteArray::fromHex("02F600058004CE")));
@@ -737,8 +739,7 @@ TEST_F(ChannelConstantsDialogTest, ErrorTableReadAndSignature)
     // No: the file's copy of the reply's channel comes back.
     prompter.prompts.clear();
     reply(63, QByteArray::fromHex("04021900960A0001"));
-    EXPECT_EQ(prompter.prompts,
-              (QList<Prompt>{info(error_table_text::Read), question(error_table_text::SaveQuestion)}));
+    EXPECT_EQ(prompter.prompts, (QList<Prompt>{info(error_table_text::Read), question(table_file_text::SaveQuestion)}));
     EXPECT_EQ(textOf(form.errorTable().rows()), textOf(rowsOf({{"25", "3"}})));
     EXPECT_EQ(fileBytes(), expectedFile);
 
@@ -872,8 +873,8 @@ TEST_F(ChannelConstantsDialogTest, ErrorTableTextFileLoad)
         QString path;
         QString message;
     } refused[] = {
-        {empty, error_table_text::NoDataLine.arg(empty)},
-        {blank, error_table_text::NoDataLine.arg(blank)},
+        {empty, table_file_text::NoDataLine.arg(empty)},
+        {blank, table_file_text::NoDataLine.arg(blank)},
         {bad, error_table_text::BadLine.arg(2).arg(bad)},
     };
     for (const auto& r : refused) {

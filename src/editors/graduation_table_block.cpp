@@ -1,0 +1,169 @@
+#include "editors/graduation_table_block.h"
+
+#include "common/integer_text.h"
+#include "editors/table_text_lines.h"
+#include "editors/value_conversion.h"
+#include "measurements/number_format.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdint>
+
+namespace kv7m {
+
+namespace {
+
+constexpr int kVolumeDigits = 8;
+// Cubic metres above this on the last point mean a tank measured in tens of litres.
+constexpr double kLargestLitresVolume = 65.5;
+
+int divisorOf(bool largeVolume)
+{
+    return largeVolume ? graduation_table::kTensOfLitresCode : graduation_table::kLitresCode;
+}
+
+QString volumeColumn(bool largeVolume)
+{
+    return largeVolume ? graduation_table_text::TensOfLitresLoadedColumn : graduation_table_text::LitresColumn;
+}
+
+void appendWord(QByteArray& block, std::int64_t value)
+{
+    const std::uint16_t word = lowWord(value);
+    block.append(char(word >> 8));
+    block.append(char(word & 0xFF));
+}
+
+}  // namespace
+
+std::optional<QByteArray> packGraduationTable(const PointTable& table, QString* failure)
+{
+    QByteArray block;
+    block.reserve(point_table::kBlockSize);
+    for (int r = 0; r < point_table::kRows; ++r) {
+        const TablePoint point = table.points.value(r);
+        const std::optional<int> level = parseInteger(point.first);
+        const std::optional<int> volume = parseInteger(point.second);
+        if (!level || !volume) {
+            if (failure) {
+                *failure = level ? graduation_table_text::NotAWholeNumber.arg(r + 1).arg(
+                                       volumeColumn(table.largeVolume), point.second)
+                                 : graduation_table_text::NotAWholeNumber.arg(r + 1).arg(
+                                       graduation_table_text::LevelColumn, point.first);
+            }
+            return std::nullopt;
+        }
+        appendWord(block, r == 0 ? divisorOf(table.largeVolume) : *level);
+        appendWord(block, *volume);
+    }
+    return block;
+}
+
+PointTable showGraduationTable(const QByteArray& block, bool largeVolume)
+{
+    const auto wordAt = [&block](int offset) {
+        const auto byteAt = [&block](int at) { return at < block.size() ? std::uint8_t(block[at]) : std::uint8_t(0); };
+        return (byteAt(offset) << 8) | byteAt(offset + 1);
+    };
+    PointTable table;
+    const int code = wordAt(0);
+    table.largeVolume = code == graduation_table::kTensOfLitresCode ? true
+                        : code == graduation_table::kLitresCode     ? false
+                                                                    : largeVolume;
+    table.points.reserve(point_table::kRows);
+    for (int r = 0; r < point_table::kRows; ++r)
+        table.points.append({QString::number(r == 0 ? 0 : wordAt(4 * r)), QString::number(wordAt(4 * r + 2))});
+    return table;
+}
+
+std::optional<QByteArray> graduationTableFileText(const PointTable& table, QChar separator, QString* failure)
+{
+    const double divisor = divisorOf(table.largeVolume);
+    const auto line = [&](int r) -> std::optional<QByteArray> {
+        const TablePoint point = table.points.value(r);
+        const std::optional<double> volume = parseLocaleNumber(point.second, separator);
+        if (!volume) {
+            if (failure) {
+                *failure =
+                    graduation_table_text::NotANumber.arg(r + 1).arg(volumeColumn(table.largeVolume), point.second);
+            }
+            return std::nullopt;
+        }
+        return (point.first + QLatin1Char('\t') + formatGeneral(*volume / divisor, kVolumeDigits, separator) +
+                QStringLiteral("\r\n"))
+            .toUtf8();
+    };
+    // The last point first: it tells the reader the table's unit.
+    std::optional<QByteArray> text = line(point_table::kRows - 1);
+    if (!text)
+        return std::nullopt;
+    for (int r = 0; r < point_table::kRows; ++r) {
+        // A repeated level ends the table: the rows after it only fill the grid.
+        if (r > 0 && table.points.value(r).first == table.points.value(r - 1).first)
+            break;
+        const std::optional<QByteArray> row = line(r);
+        if (!row)
+            return std::nullopt;
+        *text += *row;
+    }
+    return *text + "-\r\n";
+}
+
+QString graduationTableFileName(int unitAddress, int channelIndex)
+{
+    return QStringLiteral("tar_tab_tvm_%1_channel_%2.txt").arg(unitAddress).arg(channelIndex + 1);
+}
+
+PointTableImport parseGraduationTableFile(const QByteArray& content)
+{
+    static const QRegularExpression terminator(QStringLiteral("^[ \\t]*-[ \\t]*$"));
+    static const QRegularExpression pointLine(QStringLiteral("^[ \\t]*([+-]?[0-9]{1,10})[ \\t]+(") +
+                                              kTextNumberPattern + QStringLiteral(")[ \\t]*$"));
+    struct Point {
+        int level;
+        double cubicMetres;
+    };
+    const auto read = [](const TableTextLine& line) -> std::optional<Point> {
+        const QRegularExpressionMatch match = pointLine.match(line.text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const std::optional<int> level = parseInteger(match.captured(1));
+        const double volume = match.captured(2).toDouble();
+        if (!level || !std::isfinite(volume))
+            return std::nullopt;
+        return Point{*level, volume};
+    };
+
+    PointTableImport import;
+    // The last point, the rows, and the closing "-".
+    const QList<TableTextLine> lines = tableTextLines(content, point_table::kRows + 2);
+    if (lines.isEmpty() || terminator.match(lines.front().text).hasMatch())
+        return import;
+    const std::optional<Point> last = read(lines.front());
+    if (!last)
+        return {{}, lines.front().number};
+    import.table.largeVolume = last->cubicMetres > kLargestLitresVolume;
+    const double factor = divisorOf(import.table.largeVolume);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (terminator.match(lines[i].text).hasMatch() || import.table.points.size() == point_table::kRows)
+            break;
+        const std::optional<Point> point = read(lines[i]);
+        if (!point)
+            return {{}, lines[i].number};
+        // Rounded to single precision before the truncation, so that 202,41 m³ in tens of litres
+        // comes back as the 20241 it was written from, not 20240.
+        const std::optional<std::int64_t> volume = truncateToInteger(float(point->cubicMetres * factor));
+        if (!volume)
+            return {{}, lines[i].number};
+        import.table.points.append({QString::number(point->level), QString::number(*volume)});
+    }
+    if (!import.table.points.isEmpty()) {
+        const TablePoint final = import.table.points.back();
+        while (import.table.points.size() < point_table::kRows)
+            import.table.points.append(final);
+    }
+    return import;
+}
+
+}  // namespace kv7m

@@ -1,0 +1,177 @@
+#include "editors/point_table_editor.h"
+
+#include "common/prompter.h"
+#include "editors/point_table_model.h"
+#include "editors/table_exchange.h"
+#include "editors/table_text_file.h"
+#include "session/unit_session.h"
+#include "settings/settings_file.h"
+#include "settings/signature.h"
+
+namespace kv7m {
+
+PointTableEditor::PointTableEditor(UnitSession& session, TableExchange& exchange, FileChooser& files,
+                                   PointTableKind kind, ChannelChoice channel, QObject* parent)
+    : QObject(parent),
+      m_session(session),
+      m_exchange(exchange),
+      m_files(files),
+      m_kind(std::move(kind)),
+      m_channel(std::move(channel)),
+      m_model(new PointTableModel(this))
+{
+    m_model->setHeadings(m_kind.firstHeading, m_kind.secondHeading(false, false));
+
+    connect(&exchange, &TableExchange::started, this, [this](QObject* client, TableExchange::Transfer transfer) {
+        if (client == this)
+            emit transferShown(transfer == TableExchange::Transfer::Write ? point_table_text::Writing
+                                                                          : point_table_text::Reading);
+    });
+    connect(&exchange, &TableExchange::progressed, this, [this](QObject* client, int steps) {
+        if (client == this)
+            emit transferProgressed(steps);
+    });
+    connect(&exchange, &TableExchange::readCompleted, this,
+            [this](QObject* client, std::uint8_t address, std::uint8_t tableNumber, const QByteArray& block) {
+                if (client == this)
+                    readCompleted(address, tableNumber, block);
+            });
+    connect(&exchange, &TableExchange::ended, this, [this](QObject* client, bool) {
+        if (client == this)
+            emit transferHidden();
+    });
+}
+
+void PointTableEditor::showTable(const PointTable& table)
+{
+    m_model->setTable(table);
+    m_model->setHeadings(m_kind.firstHeading, m_kind.secondHeading(table.largeVolume, false));
+    emit largeVolumeShown(table.largeVolume);
+}
+
+bool PointTableEditor::loadFromFile(int unitAddress, int channelIndex)
+{
+    QByteArray block(point_table::kBlockSize, char(0));
+    if (!m_session.settingsFile().readBlock(unitAddress, m_kind.settingsOffset(channelIndex),
+                                            reinterpret_cast<std::uint8_t*>(block.data()), std::size_t(block.size())))
+        return false;
+    showTable(m_kind.show(block, m_session.decimalSeparator(), m_model->table().largeVolume));
+    return true;
+}
+
+std::optional<QByteArray> PointTableEditor::packShown()
+{
+    QString failure;
+    std::optional<QByteArray> block = m_kind.pack(m_model->table(), m_session.decimalSeparator(), &failure);
+    if (!block)
+        m_session.prompter().inform(kCellErrorCaption, failure, PromptIcon::Error);
+    return block;
+}
+
+bool PointTableEditor::storeInFile(int unitAddress, int channelIndex)
+{
+    const std::optional<QByteArray> block = packShown();
+    return block && m_session.settingsFile().writeBlock(unitAddress, m_kind.settingsOffset(channelIndex),
+                                                        reinterpret_cast<const std::uint8_t*>(block->constData()),
+                                                        std::size_t(block->size()));
+}
+
+bool PointTableEditor::loadForCurrentUnit()
+{
+    const std::optional<int> address = m_session.unitAddress();
+    if (!address)
+        return false;
+    loadFromFile(*address, m_channel.current());
+    return true;
+}
+
+void PointTableEditor::write()
+{
+    const std::optional<QByteArray> block = packShown();
+    if (!block)
+        return;
+    const std::optional<int> address = m_session.unitAddress();
+    if (!address)
+        return;
+    const int channel = m_channel.current();
+    if (m_kind.storeBeforeWrite &&
+        !m_session.settingsFile().writeBlock(*address, m_kind.settingsOffset(channel),
+                                             reinterpret_cast<const std::uint8_t*>(block->constData()),
+                                             std::size_t(block->size()))) {
+        m_session.prompter().inform(kMessageCaption, m_kind.storeFailedText, PromptIcon::Error);
+        return;
+    }
+    m_exchange.write(this, tableNumber(channel), *block);
+}
+
+void PointTableEditor::read()
+{
+    m_exchange.read(this, tableNumber(m_channel.current()));
+}
+
+void PointTableEditor::readCompleted(std::uint8_t address, std::uint8_t tableNumber, const QByteArray& block)
+{
+    // Shown under another channel's name, the table would be written back to that channel.
+    const int channel = tableNumber - m_kind.firstTableNumber;
+    if (channel != m_channel.current())
+        m_channel.show(channel);
+    showTable(m_kind.show(block, m_session.decimalSeparator(), m_model->table().largeVolume));
+    Prompter& prompter = m_session.prompter();
+    prompter.inform(kMessageCaption, m_kind.readText, PromptIcon::Information);
+    // The file to store in or reload from is the replying unit's, whatever the status bar says now.
+    if (prompter.askYesNo(kMessageCaption, table_file_text::SaveQuestion, PromptIcon::Information))
+        storeInFile(address, channel);
+    else
+        loadFromFile(address, channel);
+}
+
+void PointTableEditor::checkSignature()
+{
+    const std::optional<QByteArray> block = packShown();
+    if (!block)
+        return;
+    const std::uint16_t signature =
+        computeSignature(reinterpret_cast<const std::uint8_t*>(block->constData()), std::size_t(block->size()));
+    m_exchange.checkSignature(tableNumber(m_channel.current()), signature);
+}
+
+void PointTableEditor::saveText()
+{
+    const std::optional<int> address = m_session.unitAddress();
+    if (!address)
+        return;
+    QString failure;
+    const std::optional<QByteArray> text = m_kind.fileText(m_model->table(), m_session.decimalSeparator(), &failure);
+    if (!text) {
+        m_session.prompter().inform(kCellErrorCaption, failure, PromptIcon::Error);
+        return;
+    }
+    saveTableText(m_files, m_session.prompter(), m_kind.fileName(*address, m_channel.current()), *text);
+}
+
+void PointTableEditor::loadText()
+{
+    const std::optional<OpenedTableText> file = openTableText(m_files, m_session.prompter(), m_kind.openFilter);
+    if (!file)
+        return;
+    Prompter& prompter = m_session.prompter();
+    const PointTableImport import = m_kind.parseFile(file->content, m_session.decimalSeparator());
+    if (import.badLine > 0) {
+        prompter.inform(kMessageCaption, m_kind.badLineText.arg(import.badLine).arg(file->fullName), PromptIcon::Error);
+        return;
+    }
+    if (import.table.points.isEmpty()) {
+        prompter.inform(kMessageCaption, table_file_text::NoDataLine.arg(file->fullName), PromptIcon::Error);
+        return;
+    }
+    showTable(import.table);
+    prompter.inform(kMessageCaption, table_file_text::Loaded + file->fullName, PromptIcon::Information);
+}
+
+void PointTableEditor::chooseLargeVolume(bool large)
+{
+    m_model->setLargeVolume(large);
+    m_model->setHeadings(m_kind.firstHeading, m_kind.secondHeading(large, true));
+}
+
+}  // namespace kv7m
