@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kv7m {
 
@@ -24,11 +27,20 @@ PointTablePanel::PointTablePanel(PointTableEditor& editor, const PointTablePanel
     m_grid->setModel(&editor.model());
     m_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_grid->verticalHeader()->setMinimumWidth(37);
-    m_grid->setColumnWidth(PointTableModel::FirstColumn, 110);
-    m_grid->setColumnWidth(PointTableModel::SecondColumn, 120);
-    m_grid->setMinimumSize(320, 360);
+    // Compact rows, so that a good part of the 352 is in sight at once.
+    QHeaderView* rows = m_grid->verticalHeader();
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    rows->setMinimumWidth(37);
+    rows->setMinimumSectionSize(0);
+    rows->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* columns = m_grid->horizontalHeader();
+    const int columnWidth =
+        std::max(110, m_grid->fontMetrics().horizontalAdvance(QStringLiteral("Корр. влажность, %")) + 16);
+    m_grid->setColumnWidth(PointTableModel::FirstColumn, columnWidth);
+    m_grid->setColumnWidth(PointTableModel::SecondColumn, columnWidth);
+    columns->setStretchLastSection(true);
+    m_grid->setMinimumSize(37 + 2 * columnWidth + m_grid->verticalScrollBar()->sizeHint().width() + 8, 420);
     m_grid->setAccessibleName(editor.model().heading(PointTableModel::FirstColumn));
 
     auto* buttons = new QVBoxLayout;
