@@ -20,6 +20,8 @@ PacedTableTransfer::PacedTableTransfer(FrameSender& sender, ReplyDispatcher& dis
 {
     m_gap->setObjectName(QStringLiteral("TimerSendNextCMD59"));
     m_gap->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the unit is given its full 50 ms.
+    m_gap->setTimerType(Qt::PreciseTimer);
     m_gap->setInterval(kGapMs);
     connect(m_gap, &QTimer::timeout, this, &PacedTableTransfer::sendNext);
     // Only the acknowledgement a frame waits for moves the transfer: a stray reply 59 (a second
