@@ -11,6 +11,7 @@
 #include "editors/point_table_kinds.h"
 #include "editors/point_table_panel.h"
 #include "editors/table_text_file.h"
+#include "editors/table_transfer_display.h"
 #include "editors/value_list_model.h"
 #include "protocol/command.h"
 #include "protocol/reply_dispatcher.h"
@@ -129,8 +130,7 @@ ChannelConstantsDialog::ChannelConstantsDialog(UnitSession& session, TableExchan
         m_channel->addItem(QStringLiteral("Канал %1").arg(channel));
 
     m_extendedTable = new PointTableEditor(
-        session, tables, files, extendedTableKind(),
-        {[this] { return channelIndex(); }, [this](int channel) { m_channel->setCurrentIndex(channel); }}, this);
+        session, tables, files, extendedTableKind(), [this] { return channelIndex(); }, this);
 
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl1"));
@@ -140,7 +140,8 @@ ChannelConstantsDialog::ChannelConstantsDialog(UnitSession& session, TableExchan
 
     auto* close = newButton("btnClose", QStringLiteral("Закрыть"), this);
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
+    // Below the tabs, so that a table on its way is in sight whichever tab is open.
+    bottom->addWidget(new TableTransferDisplay(*m_extendedTable, this), 1);
     bottom->addWidget(close);
 
     auto* layout = new QVBoxLayout(this);

@@ -77,6 +77,12 @@ PointTable showGraduationTable(const QByteArray& block, bool largeVolume)
     return table;
 }
 
+bool graduationTableNamesUnit(const QByteArray& block)
+{
+    const int code = block.size() < 2 ? -1 : (std::uint8_t(block[0]) << 8) | std::uint8_t(block[1]);
+    return code == graduation_table::kTensOfLitresCode || code == graduation_table::kLitresCode;
+}
+
 std::optional<QByteArray> graduationTableFileText(const PointTable& table, QChar separator, QString* failure)
 {
     const double divisor = divisorOf(table.largeVolume);

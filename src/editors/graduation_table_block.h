@@ -26,6 +26,8 @@ std::optional<QByteArray> packGraduationTable(const PointTable& table, QString* 
 // The grid of a block (missing bytes read as 0). A scale code other than 1000 and 100 keeps the
 // unit `largeVolume` says.
 PointTable showGraduationTable(const QByteArray& block, bool largeVolume);
+// Whether the block's scale code is one of the two units.
+bool graduationTableNamesUnit(const QByteArray& block);
 
 // The text file, volumes in cubic metres (8 significant digits): first the last row's point, then
 // the rows up to, not including, the first whose level text equals the row above, then "-"; lines

@@ -4,6 +4,7 @@
 #include "editors/point_table_editor.h"
 #include "editors/point_table_kinds.h"
 #include "editors/point_table_panel.h"
+#include "editors/table_transfer_display.h"
 #include "session/unit_session.h"
 
 #include <QComboBox>
@@ -27,8 +28,7 @@ GraduationTableDialog::GraduationTableDialog(UnitSession& session, TableExchange
         m_channel->addItem(QStringLiteral("Канал %1").arg(channel));
 
     m_editor = new PointTableEditor(
-        session, exchange, files, graduationTableKind(),
-        {[this] { return channelIndex(); }, [this](int channel) { m_channel->setCurrentIndex(channel); }}, this);
+        session, exchange, files, graduationTableKind(), [this] { return channelIndex(); }, this);
     const PointTablePanelNames names{
         "TarTable",
         {"btnWriteTarTab", QStringLiteral("Запись таблицы в ТВМ")},
@@ -37,24 +37,27 @@ GraduationTableDialog::GraduationTableDialog(UnitSession& session, TableExchange
         {"bntSaveTarTabToTXT", QStringLiteral("Сохранить в ТХТ файл")},
         {"btnReatTarTabFromTXT", QStringLiteral("Прочитать из ТХТ файла")},
         "VolMore65535",
+        110,
+        104,
     };
-    m_panel = new PointTablePanel(*m_editor, names, this);
+    auto* panel = new PointTablePanel(*m_editor, names, this);
 
+    auto* transfer = new TableTransferDisplay(*m_editor, this);
     m_close = newButton("btnClose", QStringLiteral("Закрыть"), this);
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
+    bottom->addWidget(transfer, 1);
     bottom->addWidget(m_close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_channel, 0, Qt::AlignLeft);
-    layout->addWidget(m_panel, 1);
+    layout->addWidget(panel, 1);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_channel, &QComboBox::currentIndexChanged, m_editor, &PointTableEditor::loadForCurrentUnit);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     // The window stays open while its table is on its way; the title bar still closes it.
-    connect(m_panel, &PointTablePanel::transferRunning, m_close, &QWidget::setHidden);
+    connect(transfer, &TableTransferDisplay::transferRunning, m_close, &QWidget::setHidden);
 }
 
 int GraduationTableDialog::channelIndex() const

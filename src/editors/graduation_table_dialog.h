@@ -9,7 +9,6 @@ namespace kv7m {
 
 class FileChooser;
 class PointTableEditor;
-class PointTablePanel;
 class TableExchange;
 class UnitSession;
 
@@ -31,7 +30,6 @@ private:
     UnitSession& m_session;
     QComboBox* m_channel;
     PointTableEditor* m_editor;
-    PointTablePanel* m_panel;
     QPushButton* m_close;
 };
 

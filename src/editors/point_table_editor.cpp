@@ -11,13 +11,13 @@
 namespace kv7m {
 
 PointTableEditor::PointTableEditor(UnitSession& session, TableExchange& exchange, FileChooser& files,
-                                   PointTableKind kind, ChannelChoice channel, QObject* parent)
+                                   PointTableKind kind, std::function<int()> channelIndex, QObject* parent)
     : QObject(parent),
       m_session(session),
       m_exchange(exchange),
       m_files(files),
       m_kind(std::move(kind)),
-      m_channel(std::move(channel)),
+      m_channelIndex(std::move(channelIndex)),
       m_model(new PointTableModel(this))
 {
     m_model->setHeadings(m_kind.firstHeading, m_kind.secondHeading(false, false));
@@ -42,20 +42,36 @@ PointTableEditor::PointTableEditor(UnitSession& session, TableExchange& exchange
     });
 }
 
-void PointTableEditor::showTable(const PointTable& table)
+void PointTableEditor::showTable(const PointTable& table, bool withUnit)
 {
     m_model->setTable(table);
+    if (!withUnit)
+        return;
     m_model->setHeadings(m_kind.firstHeading, m_kind.secondHeading(table.largeVolume, false));
     emit largeVolumeShown(table.largeVolume);
 }
 
+bool PointTableEditor::readSlot(int unitAddress, int channelIndex, QByteArray& block)
+{
+    block = QByteArray(point_table::kBlockSize, char(0));
+    return m_session.settingsFile().readBlock(unitAddress, m_kind.settingsOffset(channelIndex),
+                                              reinterpret_cast<std::uint8_t*>(block.data()), std::size_t(block.size()));
+}
+
+bool PointTableEditor::writeSlot(int unitAddress, int channelIndex, const QByteArray& block)
+{
+    return m_session.settingsFile().writeBlock(unitAddress, m_kind.settingsOffset(channelIndex),
+                                               reinterpret_cast<const std::uint8_t*>(block.constData()),
+                                               std::size_t(block.size()));
+}
+
 bool PointTableEditor::loadFromFile(int unitAddress, int channelIndex)
 {
-    QByteArray block(point_table::kBlockSize, char(0));
-    if (!m_session.settingsFile().readBlock(unitAddress, m_kind.settingsOffset(channelIndex),
-                                            reinterpret_cast<std::uint8_t*>(block.data()), std::size_t(block.size())))
+    QByteArray block;
+    if (!readSlot(unitAddress, channelIndex, block))
         return false;
-    showTable(m_kind.show(block, m_session.decimalSeparator(), m_model->table().largeVolume));
+    // A table whose scale code names no unit leaves the unit shown as it was.
+    showTable(m_kind.show(block, m_session.decimalSeparator(), m_model->table().largeVolume), m_kind.namesUnit(block));
     return true;
 }
 
@@ -71,9 +87,7 @@ std::optional<QByteArray> PointTableEditor::packShown()
 bool PointTableEditor::storeInFile(int unitAddress, int channelIndex)
 {
     const std::optional<QByteArray> block = packShown();
-    return block && m_session.settingsFile().writeBlock(unitAddress, m_kind.settingsOffset(channelIndex),
-                                                        reinterpret_cast<const std::uint8_t*>(block->constData()),
-                                                        std::size_t(block->size()));
+    return block && writeSlot(unitAddress, channelIndex, *block);
 }
 
 bool PointTableEditor::loadForCurrentUnit()
@@ -81,7 +95,7 @@ bool PointTableEditor::loadForCurrentUnit()
     const std::optional<int> address = m_session.unitAddress();
     if (!address)
         return false;
-    loadFromFile(*address, m_channel.current());
+    loadFromFile(*address, m_channelIndex());
     return true;
 }
 
@@ -93,11 +107,8 @@ void PointTableEditor::write()
     const std::optional<int> address = m_session.unitAddress();
     if (!address)
         return;
-    const int channel = m_channel.current();
-    if (m_kind.storeBeforeWrite &&
-        !m_session.settingsFile().writeBlock(*address, m_kind.settingsOffset(channel),
-                                             reinterpret_cast<const std::uint8_t*>(block->constData()),
-                                             std::size_t(block->size()))) {
+    const int channel = m_channelIndex();
+    if (m_kind.storeBeforeWrite && !writeSlot(*address, channel, *block)) {
         m_session.prompter().inform(kMessageCaption, m_kind.storeFailedText, PromptIcon::Error);
         return;
     }
@@ -106,20 +117,46 @@ void PointTableEditor::write()
 
 void PointTableEditor::read()
 {
-    m_exchange.read(this, tableNumber(m_channel.current()));
+    m_exchange.read(this, tableNumber(m_channelIndex()));
 }
 
-void PointTableEditor::readCompleted(std::uint8_t address, std::uint8_t tableNumber, const QByteArray& block)
+void PointTableEditor::readCompleted(std::uint8_t address, std::uint8_t tableNumber, const QByteArray& rows)
 {
-    // Shown under another channel's name, the table would be written back to that channel.
+    const QChar separator = m_session.decimalSeparator();
     const int channel = tableNumber - m_kind.firstTableNumber;
-    if (channel != m_channel.current())
-        m_channel.show(channel);
-    showTable(m_kind.show(block, m_session.decimalSeparator(), m_model->table().largeVolume));
+    // The user may have turned to another channel while the table came in: then the grid stays
+    // with what the user is working on, and the table read has only its file to go to.
+    const bool shown = channel == m_channelIndex();
+    PointTable before = m_model->table();
+    if (!shown) {
+        QByteArray slot;
+        if (!readSlot(address, channel, slot))
+            return;
+        before = m_kind.show(slot, separator, false);
+    }
+
+    // A table from the unit always names its unit: a scale code other than 100 means litres.
+    PointTable table = m_kind.show(rows, separator, false);
+    const qsizetype received = rows.size() / 4;
+    for (qsizetype r = received; r < point_table::kRows; ++r)
+        table.points[r] = before.points.value(r);
+    if (received == 0)
+        table.largeVolume = before.largeVolume;
+    if (shown)
+        showTable(table);
+
     Prompter& prompter = m_session.prompter();
     prompter.inform(kMessageCaption, m_kind.readText, PromptIcon::Information);
     // The file to store in or reload from is the replying unit's, whatever the status bar says now.
-    if (prompter.askYesNo(kMessageCaption, table_file_text::SaveQuestion, PromptIcon::Information))
+    const bool keep = prompter.askYesNo(kMessageCaption, table_file_text::SaveQuestion, PromptIcon::Information);
+    if (!shown) {
+        if (!keep)
+            return;
+        if (const std::optional<QByteArray> block = m_kind.pack(table, separator, nullptr))
+            writeSlot(address, channel, *block);
+        return;
+    }
+    if (keep)
         storeInFile(address, channel);
     else
         loadFromFile(address, channel);
@@ -132,7 +169,7 @@ void PointTableEditor::checkSignature()
         return;
     const std::uint16_t signature =
         computeSignature(reinterpret_cast<const std::uint8_t*>(block->constData()), std::size_t(block->size()));
-    m_exchange.checkSignature(tableNumber(m_channel.current()), signature);
+    m_exchange.checkSignature(tableNumber(m_channelIndex()), signature);
 }
 
 void PointTableEditor::saveText()
@@ -146,7 +183,7 @@ void PointTableEditor::saveText()
         m_session.prompter().inform(kCellErrorCaption, failure, PromptIcon::Error);
         return;
     }
-    saveTableText(m_files, m_session.prompter(), m_kind.fileName(*address, m_channel.current()), *text);
+    saveTableText(m_files, m_session.prompter(), m_kind.fileName(*address, m_channelIndex()), *text);
 }
 
 void PointTableEditor::loadText()

@@ -28,6 +28,8 @@ struct PointTableKind {
     std::function<std::optional<QByteArray>(const PointTable&, QChar separator, QString* failure)> pack;
     // The grid of a block; `largeVolume` is what stays when the block does not say.
     std::function<PointTable(const QByteArray&, QChar separator, bool largeVolume)> show;
+    // Whether a block says its unit of volume (a graduation table's scale code of 100 or 1000).
+    std::function<bool(const QByteArray&)> namesUnit;
     std::function<std::optional<QByteArray>(const PointTable&, QChar separator, QString* failure)> fileText;
     std::function<PointTableImport(const QByteArray&, QChar separator)> parseFile;
     std::function<QString(int unitAddress, int channelIndex)> fileName;
@@ -44,18 +46,13 @@ struct PointTableKind {
     QString badLineText;
 };
 
-// The channel an editor works on, as its window chooses it.
-struct ChannelChoice {
-    std::function<int()> current;
-    // Turns the window to a channel (whose table a read brought).
-    std::function<void(int)> show;
-};
-
 // One point table between its grid, the unit, the unit's settings file and text files:
 // - write: the grid converted (a cell that does not convert stops it before anything is stored or
 //   sent), then sent in paced frames;
-// - read: the table asked for part by part; once whole it is shown, then either stored in the
-//   replying unit's file or replaced by that file's table again;
+// - read: the table asked for part by part; once whole it is shown (rows a short reply did not
+//   bring stay as they were), then either stored in the replying unit's file or replaced by that
+//   file's table again. When the user turned to another channel meanwhile, the window stays with
+//   it and the table read only goes to its own channel's place in the file, if the user wants;
 // - signature: the grid's signature compared with the unit's;
 // - text files saved and loaded; a file that holds no table leaves the grid as it was.
 // Transfers go through the shared table exchange; the display signals concern this editor's own.
@@ -63,7 +60,7 @@ class PointTableEditor : public QObject {
     Q_OBJECT
 public:
     PointTableEditor(UnitSession& session, TableExchange& exchange, FileChooser& files, PointTableKind kind,
-                     ChannelChoice channel, QObject* parent = nullptr);
+                     std::function<int()> channelIndex, QObject* parent = nullptr);
 
     PointTableModel& model() { return *m_model; }
     const PointTableKind& kind() const { return m_kind; }
@@ -98,14 +95,18 @@ signals:
 private:
     // The grid's block, or nothing after its failure was reported.
     std::optional<QByteArray> packShown();
-    void showTable(const PointTable& table);
-    void readCompleted(std::uint8_t address, std::uint8_t tableNumber, const QByteArray& block);
+    // Shows a table; its unit of volume too (heading and check box) when `withUnit`.
+    void showTable(const PointTable& table, bool withUnit = true);
+    void readCompleted(std::uint8_t address, std::uint8_t tableNumber, const QByteArray& rows);
+    bool readSlot(int unitAddress, int channelIndex, QByteArray& block);
+    bool writeSlot(int unitAddress, int channelIndex, const QByteArray& block);
 
     UnitSession& m_session;
     TableExchange& m_exchange;
     FileChooser& m_files;
     PointTableKind m_kind;
-    ChannelChoice m_channel;
+    // The channel the editor works on, as its window chooses it.
+    std::function<int()> m_channelIndex;
     PointTableModel* m_model;
 };
 

@@ -20,6 +20,7 @@ PointTableKind extendedTableKind()
     kind.show = [](const QByteArray& block, QChar separator, bool) {
         return PointTable{showExtendedTable(block, separator), false};
     };
+    kind.namesUnit = [](const QByteArray&) { return true; };
     kind.fileText = [](const PointTable& table, QChar, QString*) {
         return std::optional<QByteArray>(extendedTableFileText(table.points));
     };
@@ -44,6 +45,7 @@ PointTableKind graduationTableKind()
     kind.show = [](const QByteArray& block, QChar, bool largeVolume) {
         return showGraduationTable(block, largeVolume);
     };
+    kind.namesUnit = graduationTableNamesUnit;
     kind.fileText = graduationTableFileText;
     kind.parseFile = [](const QByteArray& content, QChar) { return parseGraduationTableFile(content); };
     kind.fileName = graduationTableFileName;

@@ -3,13 +3,10 @@
 #include "common/form_controls.h"
 #include "editors/point_table_editor.h"
 #include "editors/point_table_model.h"
-#include "protocol/paced_table_transfer.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -35,12 +32,16 @@ PointTablePanel::PointTablePanel(PointTableEditor& editor, const PointTablePanel
     rows->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     rows->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView* columns = m_grid->horizontalHeader();
-    const int columnWidth =
-        std::max(110, m_grid->fontMetrics().horizontalAdvance(QStringLiteral("Корр. влажность, %")) + 16);
-    m_grid->setColumnWidth(PointTableModel::FirstColumn, columnWidth);
-    m_grid->setColumnWidth(PointTableModel::SecondColumn, columnWidth);
+    const auto widthOf = [&](int given, int column) {
+        return given > 0 ? given
+                         : std::max(110, m_grid->fontMetrics().horizontalAdvance(editor.model().heading(column)) + 16);
+    };
+    const int firstWidth = widthOf(names.firstWidth, PointTableModel::FirstColumn);
+    const int secondWidth = widthOf(names.secondWidth, PointTableModel::SecondColumn);
+    m_grid->setColumnWidth(PointTableModel::FirstColumn, firstWidth);
+    m_grid->setColumnWidth(PointTableModel::SecondColumn, secondWidth);
     columns->setStretchLastSection(true);
-    m_grid->setMinimumSize(37 + 2 * columnWidth + m_grid->verticalScrollBar()->sizeHint().width() + 8, 420);
+    m_grid->setMinimumSize(37 + firstWidth + secondWidth + m_grid->verticalScrollBar()->sizeHint().width() + 8, 420);
     m_grid->setAccessibleName(editor.model().heading(PointTableModel::FirstColumn));
 
     auto* buttons = new QVBoxLayout;
@@ -62,42 +63,10 @@ PointTablePanel::PointTablePanel(PointTableEditor& editor, const PointTablePanel
     }
     buttons->addStretch(1);
 
-    m_action = newLabel("ActionName", point_table_text::Writing, this);
-    m_action->hide();
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("TarTabProgress"));
-    m_progress->setRange(0, PacedTableTransfer::kFrames);
-    m_progress->setAccessibleName(QStringLiteral("Ход обмена таблицей"));
-    m_progress->hide();
-    auto* transfer = new QHBoxLayout;
-    transfer->addWidget(m_action);
-    transfer->addWidget(m_progress, 1);
-    buttons->addLayout(transfer);
-
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
-
-    connect(&editor, &PointTableEditor::transferShown, this, &PointTablePanel::showTransfer);
-    connect(&editor, &PointTableEditor::transferProgressed, m_progress, &QProgressBar::setValue);
-    connect(&editor, &PointTableEditor::transferHidden, this, &PointTablePanel::hideTransfer);
-}
-
-void PointTablePanel::showTransfer(const QString& action)
-{
-    m_action->setText(action);
-    m_action->show();
-    m_progress->setValue(0);
-    m_progress->show();
-    emit transferRunning(true);
-}
-
-void PointTablePanel::hideTransfer()
-{
-    m_action->hide();
-    m_progress->hide();
-    emit transferRunning(false);
 }
 
 }  // namespace kv7m

@@ -4,8 +4,6 @@
 #include <QWidget>
 
 class QCheckBox;
-class QLabel;
-class QProgressBar;
 class QTableView;
 
 namespace kv7m {
@@ -26,10 +24,13 @@ struct PointTablePanelNames {
     Button loadText;
     // The volume unit check box, for graduation tables only.
     const char* volumeBox = nullptr;
+    // Column widths; 0 fits the column's heading.
+    int firstWidth = 0;
+    int secondWidth = 0;
 };
 
-// A point table's grid with its buttons and its transfer's progress: the same controls in the
-// extended-table tab and in the graduation-table window.
+// A point table's grid with its buttons: the same controls in the extended-table tab and in the
+// graduation-table window.
 class PointTablePanel : public QWidget {
     Q_OBJECT
 public:
@@ -37,18 +38,9 @@ public:
 
     QTableView* grid() const { return m_grid; }
 
-signals:
-    // A transfer of this panel's table started (true) or ended (false).
-    void transferRunning(bool running);
-
 private:
-    void showTransfer(const QString& action);
-    void hideTransfer();
-
     QTableView* m_grid;
     QCheckBox* m_volumeBox = nullptr;
-    QLabel* m_action;
-    QProgressBar* m_progress;
 };
 
 namespace point_table_text {

@@ -69,7 +69,8 @@ std::optional<std::int64_t> readHundredthsCell(const QString& text, QChar separa
             return scaleToInteger(*value, 100);  // an exponent form
         const int digit = c.unicode() - '0';
         if (!inFraction) {
-            if (whole >= kWholeLimit)
+            // Beyond 2^55 the value has no meaning for a 16-bit field, and × 100 must stay in range.
+            if (whole >= kWholeLimit / 10)
                 return std::nullopt;
             whole = whole * 10 + digit;
         } else if (fractionDigits < 2) {

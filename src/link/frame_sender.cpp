@@ -42,7 +42,14 @@ bool FrameSender::send(std::uint8_t code, QByteArrayView data)
     const std::optional<int> address = unitAddress();
     if (!address)
         return false;
-    const QByteArray text = encodeFrame(std::uint8_t(*address & 0xFF), code, data);
+    return sendTo(std::uint8_t(*address & 0xFF), code, data);
+}
+
+bool FrameSender::sendTo(std::uint8_t address, std::uint8_t code, QByteArrayView data)
+{
+    if (data.size() > kMaxDataBytes)
+        return false;
+    const QByteArray text = encodeFrame(address, code, data);
     emit transmitting();
     if (m_link.bootloaderMode()) {
         if (!m_prompter.askYesNo(kMessageCaption, sender_text::LeaveBootloaderQuestion, PromptIcon::None))

@@ -34,6 +34,8 @@ public:
     // bootloader.
     bool send(std::uint8_t code, QByteArrayView data = {});
     bool send(std::uint8_t code, std::uint8_t byte);
+    // As send, to a unit named by the caller: the frames of one exchange all go where it began.
+    bool sendTo(std::uint8_t address, std::uint8_t code, QByteArrayView data = {});
 
 signals:
     void unitAddressChanged(const QString& text);

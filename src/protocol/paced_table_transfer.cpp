@@ -39,6 +39,11 @@ bool PacedTableTransfer::start(std::uint8_t tableNumber, const QByteArray& table
     m_table = table;
     m_tableNumber = tableNumber;
     m_acknowledged = 0;
+    // Every frame goes to the unit the write began with, and only that unit acknowledges.
+    const std::optional<int> address = m_sender.unitAddress();
+    if (!address)
+        return false;
+    m_address = std::uint8_t(*address & 0xFF);
     m_running = true;
     if (!sendFrame(0)) {
         m_running = false;
@@ -62,9 +67,11 @@ bool PacedTableTransfer::sendFrame(int index)
     data.append(char(m_tableNumber));
     data.append(char(index + 1));
     data.append(m_table.mid(qsizetype(index) * kFrameBytes, kFrameBytes));
-    if (!m_sender.send(command::WriteTableFrame, data))
+    if (!m_sender.sendTo(m_address, command::WriteTableFrame, data))
         return false;
-    m_wait->expect(command::WriteTableFrame, {}, m_ackTimeOutMs);
+    const std::uint8_t address = m_address;
+    m_wait->expect(
+        command::WriteTableFrame, [address](const Frame& frame) { return frame.address == address; }, m_ackTimeOutMs);
     return true;
 }
 

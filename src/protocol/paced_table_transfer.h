@@ -29,8 +29,8 @@ public:
 
     PacedTableTransfer(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter, QObject* parent = nullptr);
 
-    // Starts writing `table` (kTableBytes) as table `tableNumber`; false, with nothing started,
-    // when the table has another size or its first frame could not go.
+    // Starts writing `table` (kTableBytes) as table `tableNumber` to the current unit; false, with
+    // nothing started, when the table has another size or its first frame could not go.
     bool start(std::uint8_t tableNumber, const QByteArray& table);
     // Stops the transfer where it is, with no message and no signal.
     void cancel();
@@ -58,6 +58,7 @@ private:
     QTimer* m_gap;
     QByteArray m_table;
     std::uint8_t m_tableNumber = 0;
+    std::uint8_t m_address = 0;
     int m_acknowledged = 0;
     bool m_running = false;
     int m_ackTimeOutMs = kDefaultAckTimeOutMs;

@@ -22,7 +22,12 @@ bool TableRead::start(std::uint8_t tableNumber)
 {
     m_wait->cancel();
     m_tableNumber = tableNumber;
-    m_table = QByteArray(kTableBytes, char(0));
+    m_table.clear();
+    // Every request goes to the unit the read began with, and only that unit answers.
+    const std::optional<int> address = m_sender.unitAddress();
+    if (!address)
+        return false;
+    m_address = std::uint8_t(*address & 0xFF);
     m_running = true;
     if (!request(1)) {
         m_running = false;
@@ -41,13 +46,14 @@ bool TableRead::request(int part)
 {
     m_part = part;
     const char data[] = {char(m_tableNumber), char(part)};
-    if (!m_sender.send(command::ReadTablePart, QByteArrayView(data, 2)))
+    if (!m_sender.sendTo(m_address, command::ReadTablePart, QByteArrayView(data, 2)))
         return false;
+    const std::uint8_t address = m_address;
     const std::uint8_t table = m_tableNumber;
     m_wait->expect(
         command::ReadTablePart,
-        [table, part](const Frame& frame) {
-            return frame.hasData(2) && frame.byte(0) == table && frame.byte(1) == part;
+        [address, table, part](const Frame& frame) {
+            return frame.address == address && frame.hasData(2) && frame.byte(0) == table && frame.byte(1) == part;
         },
         m_replyTimeOutMs);
     return true;
@@ -57,9 +63,9 @@ void TableRead::partArrived(const QByteArray& data, std::uint8_t address)
 {
     if (!m_running)
         return;
-    // At most one part's rows, whole rows only.
+    // At most one part's rows, whole rows only; a part with fewer rows is followed on by the next.
     const QByteArray rows = data.mid(2, kPartBytes);
-    m_table.replace(qsizetype(m_part - 1) * kPartBytes, rows.size() / 4 * 4, rows.left(rows.size() / 4 * 4));
+    m_table += rows.left(rows.size() / 4 * 4);
     emit progressed(m_part);
     if (m_part < kParts) {
         if (!request(m_part + 1)) {

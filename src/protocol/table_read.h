@@ -26,7 +26,7 @@ public:
 
     TableRead(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter, QObject* parent = nullptr);
 
-    // Asks for part 1 of table `tableNumber`; false when the request could not go.
+    // Asks the current unit for part 1 of table `tableNumber`; false when the request could not go.
     bool start(std::uint8_t tableNumber);
     // Stops the read where it is, with no message and no signal.
     void cancel();
@@ -36,7 +36,8 @@ public:
 signals:
     // Parts received so far, 1..11.
     void progressed(int parts);
-    // The whole table (kTableBytes; rows a reply did not carry read as 0), from unit `address`.
+    // The table's rows in order, from unit `address`: each part's whole rows (at most 32), so
+    // kTableBytes when every part was full, fewer when a part was short.
     void completed(std::uint8_t address, std::uint8_t tableNumber, const QByteArray& table);
     // The read was given up: no reply in time, or a request that could not go.
     void failed();
@@ -51,6 +52,7 @@ private:
     ReplyWait* m_wait;
     QByteArray m_table;
     std::uint8_t m_tableNumber = 0;
+    std::uint8_t m_address = 0;
     int m_part = 0;
     bool m_running = false;
     int m_replyTimeOutMs = kDefaultReplyTimeOutMs;

@@ -1,6 +1,7 @@
 // The point tables in their windows: the extended graduation table in its tab of "Константы
 // датчиков" and the graduation tables in "Градуировочные таблицы", against a unit in memory.
 #include "common/prompter.h"
+#include "editors/channel_constants_block.h"
 #include "editors/channel_constants_dialog.h"
 #include "editors/extended_table_block.h"
 #include "editors/graduation_table_block.h"
@@ -10,6 +11,7 @@
 #include "editors/point_table_model.h"
 #include "editors/table_exchange.h"
 #include "editors/table_text_file.h"
+#include "editors/value_list_model.h"
 #include "protocol/paced_table_transfer.h"
 #include "protocol/table_read.h"
 #include "session/unit_session.h"
@@ -419,37 +421,124 @@ TEST_F(PointTableWindows, ReadFillsEveryRowThenStoresOrRestoresAsTheUserSays)
     }
 }
 
-TEST_F(PointTableWindows, ReadOfAGraduationTableLandsInItsOwnChannelWithItsUnit)
+TEST_F(PointTableWindows, ReadOfAGraduationTableShowsTheUnitsScaleAsLitresUnlessItSaysTens)
 {
     graduation.openForCurrentUnit();
-    auto* selector = child<QComboBox>(&graduation, "cbTarTabChannelSelector");
-    selector->setCurrentIndex(4);
-    press(&graduation, "btnReadTarTab");
-    EXPECT_TRUE(child<QPushButton>(&graduation, "btnClose")->isHidden());
-    EXPECT_EQ(child<QLabel>(&graduation, "ActionName")->text(), QStringLiteral("Чтение"));
+    auto* box = child<QCheckBox>(&graduation, "VolMore65535");
+    const struct {
+        int code;
+        bool tens;
+    } cases[] = {{100, true}, {1000, false}, {0, false}, {7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        port.writes.clear();
+        // Start from the other unit, so that the read has to change it.
+        graduationGrid().setLargeVolume(!c.tens);
+        box->setChecked(!c.tens);
+        QByteArray table = wordsOf({{c.code, 3}});
+        for (int row = 2; row <= kRows; ++row)
+            table += wordsOf({{row, row * 2}});
+        prompter.answer(PromptAnswer::Yes);
+        press(&graduation, "btnReadTarTab");
+        EXPECT_TRUE(child<QPushButton>(&graduation, "btnClose")->isHidden());
+        EXPECT_EQ(child<QLabel>(&graduation, "ActionName")->text(), QStringLiteral("Чтение"));
+        answerRead(1, table);
+        EXPECT_EQ(box->isChecked(), c.tens);
+        EXPECT_EQ(graduationGrid().headerData(1, Qt::Horizontal).toString(),
+                  c.tens ? QStringLiteral("Объем, x10л") : QStringLiteral("Объем, л"));
+        EXPECT_EQ(cell(graduationGrid(), 1, 0), QStringLiteral("0"));
+        EXPECT_EQ(cell(graduationGrid(), 1, 1), QStringLiteral("3"));
+        EXPECT_EQ(cell(graduationGrid(), kRows, 1), QStringLiteral("704"));
+        EXPECT_EQ(prompter.prompts.mid(prompter.prompts.size() - 2),
+                  (QList<Prompt>{info(QStringLiteral("Тарировочная таблица принята из БО")),
+                                 question(QStringLiteral("Сохранить таблицу в файле настроек?"))}));
+        // Kept as shown: the unit's code, or litres for a code that names no unit.
+        const int stored = c.tens ? 100 : 1000;
+        EXPECT_EQ(fileBytes(layout::graduationTableOffset(1), 1408),
+                  bytesOf({stored >> 8, stored & 0xFF}) + table.mid(2));
+        EXPECT_FALSE(child<QPushButton>(&graduation, "btnClose")->isHidden());
+        EXPECT_TRUE(child<QProgressBar>(&graduation, "TarTabProgress")->isHidden());
+    }
+}
 
-    // The user turns to another channel meanwhile: the table asked for still comes in whole and
-    // is shown under its own channel.
-    selector->setCurrentIndex(1);
-    QByteArray table = wordsOf({{1000, 3}});
-    for (int row = 2; row <= kRows; ++row)
-        table += wordsOf({{row, row * 2}});
+TEST_F(PointTableWindows, AFileTableWhoseCodeNamesNoUnitLeavesTheUnitShown)
+{
+    graduation.openForCurrentUnit();
+    QByteArray odd = wordsOf({{55, 1}});
+    odd += wordsOf(QList<std::pair<int, int>>(kRows - 1, {2, 2}));
+    ASSERT_TRUE(session.settingsFile().writeBlock(kUnit, layout::graduationTableOffset(2),
+                                                  reinterpret_cast<const std::uint8_t*>(odd.constData()),
+                                                  std::size_t(odd.size())));
+    // The user's own choice stays, heading and all.
+    auto* box = child<QCheckBox>(&graduation, "VolMore65535");
+    box->click();
+    box->click();
+    ASSERT_EQ(graduationGrid().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Объем, х10л"));
+    child<QComboBox>(&graduation, "cbTarTabChannelSelector")->setCurrentIndex(1);
+    EXPECT_EQ(cell(graduationGrid(), 1, 1), QStringLiteral("1"));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(graduationGrid().table().largeVolume);
+    EXPECT_EQ(graduationGrid().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Объем, х10л"));
+}
+
+TEST_F(PointTableWindows, ShortPartsFillOnlyTheirRowsAndTheNextPartFollowsOn)
+{
+    constants.openForCurrentUnit();
+    QByteArray rows;
+    for (int n = 1; n <= kRows; ++n)
+        rows += wordsOf({{n * 10, n * 10}});
     prompter.answer(PromptAnswer::Yes);
-    answerRead(5, table);
-    for (const Frame& request : requests(60))
-        EXPECT_EQ(request.byte(0), 5);
-    EXPECT_EQ(selector->currentIndex(), 4);
-    EXPECT_FALSE(child<QCheckBox>(&graduation, "VolMore65535")->isChecked());
-    EXPECT_EQ(graduationGrid().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Объем, л"));
-    EXPECT_EQ(cell(graduationGrid(), 1, 0), QStringLiteral("0"));
-    EXPECT_EQ(cell(graduationGrid(), 1, 1), QStringLiteral("3"));
-    EXPECT_EQ(cell(graduationGrid(), kRows, 1), QStringLiteral("704"));
-    EXPECT_EQ(prompter.prompts.mid(prompter.prompts.size() - 2),
-              (QList<Prompt>{info(QStringLiteral("Тарировочная таблица принята из БО")),
-                             question(QStringLiteral("Сохранить таблицу в файле настроек?"))}));
-    EXPECT_EQ(fileBytes(layout::graduationTableOffset(5), 1408), table);
-    EXPECT_FALSE(child<QPushButton>(&graduation, "btnClose")->isHidden());
-    EXPECT_TRUE(child<QProgressBar>(&graduation, "TarTabProgress")->isHidden());
+    press(&constants, "btnReadExtendedTarTableFromBO");
+    // Part 1 brings 31 rows and part 11 only 22: 341 rows in all.
+    int taken = 0;
+    for (int part = 1; part <= 11; ++part) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests(60).size() >= part; }, kWaitMs));
+        const int count = part == 1 ? 31 : part == 11 ? 22 : 32;
+        reply(60, bytesOf({11, part}) + rows.mid(4 * taken, 4 * count));
+        taken += count;
+    }
+    ASSERT_EQ(taken, 341);
+    EXPECT_EQ(cell(extendedGrid(), 32, 0), QStringLiteral("3,2")) << "part 2 follows on from row 32";
+    EXPECT_EQ(cell(extendedGrid(), 341, 0), QStringLiteral("34,1"));
+    EXPECT_EQ(cell(extendedGrid(), 342, 0), QStringLiteral("100")) << "rows not read stay as they were";
+    EXPECT_EQ(fileBytes(layout::extendedTableOffset(11), 4 * 341), rows.left(4 * 341));
+    EXPECT_EQ(fileBytes(layout::extendedTableOffset(11) + 4 * 341, 4), wordsOf({{10000, 10000}}));
+}
+
+TEST_F(PointTableWindows, AReadThatEndsOnAnotherChannelGoesToItsFileAndLeavesTheWindowAlone)
+{
+    constants.openForCurrentUnit();
+    auto* selector = child<QComboBox>(&constants, "cbChannelSelector");
+    ValueListModel& net = constants.grid(channel_constants::Grid::Net);
+    QByteArray table;
+    for (int n = 1; n <= kRows; ++n)
+        table += wordsOf({{n, n}});
+    const struct {
+        PromptAnswer answer;
+        QByteArray stored;
+    } cases[] = {
+        {PromptAnswer::No, wordsOf({{0, 0}, {100, 100}})},
+        {PromptAnswer::Yes, table.left(8)},
+    };
+    for (const auto& c : cases) {
+        // Channel 1's table is asked for; the user turns to channel 2 and types there meanwhile.
+        selector->setCurrentIndex(0);
+        port.writes.clear();
+        prompter.answer(c.answer);
+        press(&constants, "btnReadExtendedTarTableFromBO");
+        selector->setCurrentIndex(1);
+        ASSERT_TRUE(net.setData(net.index(1, 1), QStringLiteral("1234")));
+        ASSERT_TRUE(extendedGrid().setData(extendedGrid().index(4, 0), QStringLiteral("77")));
+        answerRead(11, table);
+        EXPECT_EQ(selector->currentIndex(), 1);
+        EXPECT_EQ(net.value(1), QStringLiteral("1234")) << "what was typed stays";
+        EXPECT_EQ(cell(extendedGrid(), 5, 0), QStringLiteral("77"));
+        EXPECT_EQ(prompter.prompts.mid(prompter.prompts.size() - 2),
+                  (QList<Prompt>{info(QStringLiteral("Дополнительная градуировочная таблица принята из БО")),
+                                 question(QStringLiteral("Сохранить таблицу в файле настроек?"))}));
+        EXPECT_EQ(fileBytes(layout::extendedTableOffset(11), 8), c.stored);
+        EXPECT_EQ(fileBytes(layout::extendedTableOffset(12), 4), wordsOf({{0, 0}})) << "channel 2's file stays";
+    }
 }
 
 TEST_F(PointTableWindows, ATransferTheUnitDoesNotFinishEndsWithAMessageAndNothingShownAsRead)

@@ -59,6 +59,10 @@ TEST(ValueConversion, CellsBecomeStoredIntegersAndBack)
         {"hundredths of '0.53' with ','", shown(readHundredthsCell(QStringLiteral("0.53"), comma)), "nothing"},
         {"hundredths of 'abc' with ','", shown(readHundredthsCell(QStringLiteral("abc"), comma)), "nothing"},
         {"hundredths of '' with ','", shown(readHundredthsCell(QStringLiteral(""), comma)), "nothing"},
+        {"hundredths of '99999999999999999' with ','",
+         shown(readHundredthsCell(QStringLiteral("99999999999999999"), comma)), "nothing"},
+        {"hundredths of '3602879701896396,99' with ','",
+         shown(readHundredthsCell(QStringLiteral("3602879701896396,99"), comma)), "360287970189639699"},
         {"hundredths of '99999999999999999999' with ','",
          shown(readHundredthsCell(QStringLiteral("99999999999999999999"), comma)), "nothing"},
 

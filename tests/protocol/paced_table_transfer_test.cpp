@@ -85,6 +85,21 @@ TEST_F(PacedTableTransferTest, OnlyTheAwaitedAcknowledgementMovesTheTransfer)
     EXPECT_EQ(frames().back().data.left(2), bytesOf({1, 2}));
 }
 
+TEST_F(PacedTableTransferTest, EveryFrameGoesToTheUnitTheWriteBeganWith)
+{
+    ASSERT_TRUE(transfer.start(1, sampleTable()));
+    // Another unit on the line becomes the current one (address detection): its reply 59 is no
+    // acknowledgement, and the rest of the table still goes to unit 5.
+    reply(command::WriteTableFrame, {}, kUnit + 2);
+    ASSERT_EQ(session.sender().unitAddressText(), QString::number(kUnit + 2));
+    EXPECT_FALSE(child<QTimer>(&transfer, "TimerSendNextCMD59")->isActive());
+    EXPECT_EQ(transfer.acknowledged(), 0);
+    for (int count = 2; count <= PacedTableTransfer::kFrames; ++count)
+        acknowledgeAndWaitForFrame(count);
+    for (const Frame& frame : frames())
+        EXPECT_EQ(frame.address, kUnit);
+}
+
 TEST_F(PacedTableTransferTest, UnitThatStopsAcknowledgingEndsTheTransferWithAMessage)
 {
     transfer.setAckTimeOutMs(30);

@@ -44,11 +44,11 @@ TEST_F(TableReadTest, ElevenPartsAskedOneAfterAnotherMakeTheWholeTable)
         EXPECT_EQ(asked().back().data, bytesOf({12, part}));
         QByteArray rows = partBytes(part);
         if (part == 4)
-            rows = rows.left(10 * 4 + 3);  // ten whole rows and a stray byte: the rest reads as 0
+            rows = rows.left(10 * 4 + 3);  // ten whole rows and a stray byte: part 5 follows on
         if (part == 5)
             rows += QByteArray(8, char(0x77));  // beyond 32 rows: not this part's
         answer(12, part, rows);
-        expected += part == 4 ? rows.left(40) + QByteArray(88, char(0)) : partBytes(part);
+        expected += part == 4 ? rows.left(40) : partBytes(part);
     }
     EXPECT_EQ(asked().size(), 11);
     EXPECT_EQ(progress.size(), 11);
@@ -66,6 +66,8 @@ TEST_F(TableReadTest, RepliesForAnotherTableOrPartAreNotTaken)
     answer(13, 1, partBytes(1));
     answer(3, 2, partBytes(2));
     reply(command::ReadTablePart, bytesOf({3}));
+    // Another unit's part, though it names the table and part asked for.
+    reply(command::ReadTablePart, bytesOf({3, 1}) + partBytes(1), kUnit + 1);
     EXPECT_EQ(asked().size(), 1);
     EXPECT_TRUE(progress.isEmpty());
     answer(3, 1, partBytes(1));
