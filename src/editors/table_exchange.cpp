@@ -46,25 +46,28 @@ void TableExchange::setReplyTimeOutMs(int ms)
     m_reader->setReplyTimeOutMs(ms);
 }
 
-void TableExchange::endCurrent()
+bool TableExchange::refuseWhileBusy()
 {
-    m_writer->cancel();
-    m_reader->cancel();
-    if (m_client)
-        finish(false);
+    if (!m_busy)
+        return false;
+    m_prompter.inform(kMessageCaption, table_exchange_text::Busy, PromptIcon::Warning);
+    return true;
 }
 
 void TableExchange::finish(bool complete)
 {
     QObject* client = m_client;
     m_client = nullptr;
+    m_busy = false;
     emit ended(client, complete);
 }
 
 bool TableExchange::write(QObject* client, std::uint8_t tableNumber, const QByteArray& block)
 {
-    endCurrent();
+    if (refuseWhileBusy())
+        return false;
     m_client = client;
+    m_busy = true;
     emit started(client, Transfer::Write);
     if (!m_writer->start(tableNumber, block)) {
         finish(false);
@@ -75,8 +78,10 @@ bool TableExchange::write(QObject* client, std::uint8_t tableNumber, const QByte
 
 bool TableExchange::read(QObject* client, std::uint8_t tableNumber)
 {
-    endCurrent();
+    if (refuseWhileBusy())
+        return false;
     m_client = client;
+    m_busy = true;
     emit started(client, Transfer::Read);
     if (!m_reader->start(tableNumber)) {
         finish(false);

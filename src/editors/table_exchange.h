@@ -16,9 +16,11 @@ class ReplyWait;
 class TableRead;
 
 // The tables' exchanges with the unit, shared by every table editor: the paced write, the
-// part-wise read and the signature check. One transfer runs at a time, whoever starts it: a new
-// one ends the one under way, and the editor that started that one hears that it ended. Each
-// signal names the editor (the client) whose transfer it concerns.
+// part-wise read and the signature check. One transfer runs at a time, whoever starts it: while
+// one is under way another is refused with a message, since the unit's replies could not be told
+// apart and a write cut short would leave half a table in the unit. A transfer the unit stops
+// answering ends by itself within the reply time-out. Each signal names the editor (the client)
+// whose transfer it concerns.
 class TableExchange : public QObject {
     Q_OBJECT
 public:
@@ -26,10 +28,11 @@ public:
 
     TableExchange(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter, QObject* parent = nullptr);
 
-    // Writes the 1408 bytes of `block` as table `tableNumber`; false when its first frame could
-    // not go (nothing is under way then).
+    // Writes the 1408 bytes of `block` as table `tableNumber`; false when another transfer is under
+    // way (reported) or its first frame could not go (nothing is under way then).
     bool write(QObject* client, std::uint8_t tableNumber, const QByteArray& block);
-    // Reads table `tableNumber`; false when its first request could not go.
+    // Reads table `tableNumber`; false when another transfer is under way (reported) or its first
+    // request could not go.
     bool read(QObject* client, std::uint8_t tableNumber);
     // Asks for the unit's signature of a table; the reply is compared with `expected` and the
     // outcome told to the user.
@@ -51,8 +54,8 @@ signals:
     void ended(QObject* client, bool complete);
 
 private:
-    // Ends the transfer under way, if any, for a new one.
-    void endCurrent();
+    // A transfer is under way: the user hears so, and the new one does not start.
+    bool refuseWhileBusy();
     void finish(bool complete);
 
     Prompter& m_prompter;
@@ -61,6 +64,7 @@ private:
     TableRead* m_reader;
     ReplyWait* m_signatureWait;
     QPointer<QObject> m_client;
+    bool m_busy = false;
     std::uint16_t m_expectedSignature = 0;
     int m_replyTimeOutMs;
 };
@@ -68,5 +72,9 @@ private:
 namespace table_signature_text {
 inline const QString NoAnswer = QStringLiteral("ТВМ не отвечает. Сигнатура таблицы не проверена.");
 }  // namespace table_signature_text
+
+namespace table_exchange_text {
+inline const QString Busy = QStringLiteral("Обмен таблицей с ТВМ ещё не закончен. Дождитесь его окончания.");
+}  // namespace table_exchange_text
 
 }  // namespace kv7m

@@ -53,13 +53,6 @@ bool PacedTableTransfer::start(std::uint8_t tableNumber, const QByteArray& table
     return true;
 }
 
-void PacedTableTransfer::cancel()
-{
-    m_gap->stop();
-    m_wait->cancel();
-    m_running = false;
-}
-
 bool PacedTableTransfer::sendFrame(int index)
 {
     QByteArray data;
@@ -93,8 +86,9 @@ void PacedTableTransfer::sendNext()
     if (!m_running)
         return;
     if (!sendFrame(m_acknowledged)) {
-        // The user kept the unit in its bootloader, or the address is no number (already said).
+        // The user kept the unit in its bootloader: the unit holds part of the table.
         m_running = false;
+        m_prompter.inform(kMessageCaption, table_transfer_text::Stopped, PromptIcon::Error);
         emit ended(false);
     }
 }

@@ -32,8 +32,6 @@ public:
     // Starts writing `table` (kTableBytes) as table `tableNumber` to the current unit; false, with
     // nothing started, when the table has another size or its first frame could not go.
     bool start(std::uint8_t tableNumber, const QByteArray& table);
-    // Stops the transfer where it is, with no message and no signal.
-    void cancel();
     bool isRunning() const { return m_running; }
     // Frames the unit has acknowledged so far in this transfer.
     int acknowledged() const { return m_acknowledged; }
@@ -68,6 +66,8 @@ namespace table_transfer_text {
 inline const QString Sent = QStringLiteral("Таблица отправлена в БО");
 inline const QString NoAnswer =
     QStringLiteral("ТВМ не отвечает. Таблица отправлена не полностью, запишите её ещё раз.");
+inline const QString Stopped =
+    QStringLiteral("Запись таблицы прервана. Таблица отправлена не полностью, запишите её ещё раз.");
 }  // namespace table_transfer_text
 
 }  // namespace kv7m

@@ -36,12 +36,6 @@ bool TableRead::start(std::uint8_t tableNumber)
     return true;
 }
 
-void TableRead::cancel()
-{
-    m_wait->cancel();
-    m_running = false;
-}
-
 bool TableRead::request(int part)
 {
     m_part = part;
@@ -69,7 +63,9 @@ void TableRead::partArrived(const QByteArray& data, std::uint8_t address)
     emit progressed(m_part);
     if (m_part < kParts) {
         if (!request(m_part + 1)) {
+            // The user kept the unit in its bootloader.
             m_running = false;
+            m_prompter.inform(kMessageCaption, table_read_text::Stopped, PromptIcon::Error);
             emit failed();
         }
         return;

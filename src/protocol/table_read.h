@@ -28,8 +28,6 @@ public:
 
     // Asks the current unit for part 1 of table `tableNumber`; false when the request could not go.
     bool start(std::uint8_t tableNumber);
-    // Stops the read where it is, with no message and no signal.
-    void cancel();
     bool isRunning() const { return m_running; }
     void setReplyTimeOutMs(int ms) { m_replyTimeOutMs = ms; }
 
@@ -60,6 +58,7 @@ private:
 
 namespace table_read_text {
 inline const QString NoAnswer = QStringLiteral("ТВМ не отвечает. Таблица не прочитана.");
+inline const QString Stopped = QStringLiteral("Чтение таблицы прервано. Таблица не прочитана.");
 }  // namespace table_read_text
 
 }  // namespace kv7m

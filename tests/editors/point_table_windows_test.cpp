@@ -721,4 +721,37 @@ TEST_F(PointTableWindows, ImportRefusesAFileWithoutATableAndLeavesTheGrid)
     }
 }
 
+TEST_F(PointTableWindows, ATableOnItsWayHoldsBackEveryOtherTransfer)
+{
+    constants.openForCurrentUnit();
+    graduation.openForCurrentUnit();
+    press(&graduation, "btnWriteTarTab");
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests(59).size() >= k; }, kWaitMs));
+        reply(59);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests(59).size() >= 4; }, kWaitMs));
+    prompter.prompts.clear();
+    for (const char* button : {"btnWriteExtendedTarTableToBO", "btnReadExtendedTarTableFromBO"}) {
+        press(&constants, button);
+        EXPECT_TRUE(child<QProgressBar>(&constants, "TarTabProgress")->isHidden()) << button;
+    }
+    press(&graduation, "btnReadTarTab");
+    const Prompt busy{kMessageCaption, QStringLiteral("Обмен таблицей с ТВМ ещё не закончен. Дождитесь его окончания."),
+                      PromptIcon::Warning};
+    EXPECT_EQ(prompter.prompts, (QList<Prompt>{busy, busy, busy}));
+    EXPECT_TRUE(requests(60).isEmpty());
+    EXPECT_EQ(child<QProgressBar>(&graduation, "TarTabProgress")->value(), 3);
+    EXPECT_EQ(child<QLabel>(&graduation, "ActionName")->text(), QStringLiteral("Запись"));
+
+    // The write goes on to its end.
+    for (int k = 4; k <= 11; ++k) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requests(59).size() >= k; }, kWaitMs));
+        reply(59);
+    }
+    EXPECT_EQ(prompter.prompts.back(), info(QStringLiteral("Таблица отправлена в БО")));
+    for (const Frame& frame : requests(59))
+        EXPECT_EQ(frame.byte(0), 1);
+}
+
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(TableExchangeTest, WholeTransfersTellTheirClientEveryStepAndTheEnd)
     EXPECT_EQ(exchange.client(), nullptr);
 }
 
-TEST_F(TableExchangeTest, NewTransferEndsTheOneUnderWayAndItsRepliesMoveNothing)
+TEST_F(TableExchangeTest, TransferUnderWayRefusesAnotherAndGoesOnToItsEnd)
 {
     const struct {
         const char* name;
@@ -186,53 +186,32 @@ TEST_F(TableExchangeTest, NewTransferEndsTheOneUnderWayAndItsRepliesMoveNothing)
         log.clear();
         port.writes.clear();
         readTable.clear();
-        const std::string second = c.second->objectName().toStdString();
 
         // A's transfer of table 3 is one step in and waits for the unit's next reply.
         ASSERT_TRUE(start(&editorA, c.first, 3));
         answerStep(c.first, 3, 1);
         ASSERT_EQ(requestsOf(c.first, 3), 2);
 
-        ASSERT_TRUE(start(c.second, c.then, 4));
-        EXPECT_EQ(log, (Log{"A started " + kindOf(c.first), "A progressed 1", "A ended incomplete",
-                            second + " started " + kindOf(c.then)}));
-        EXPECT_EQ(exchange.client(), c.second);
+        EXPECT_FALSE(start(c.second, c.then, 4));
+        EXPECT_EQ(log, (Log{"A started " + kindOf(c.first), "A progressed 1", message(table_exchange_text::Busy)}));
+        EXPECT_EQ(exchange.client(), &editorA);
+        EXPECT_EQ(requestsOf(c.then, 4), 0) << "nothing of table 4 went";
 
-        // The reply A's transfer waited for comes late; a new write would take any acknowledgement.
-        if (!(c.first == kWrite && c.then == kWrite)) {
-            const qsizetype sent = tableRequests();
-            const std::size_t logged = log.size();
-            if (c.first == kWrite)
-                acknowledge(3, 2);
-            else
-                answerRead(3, 2);
-            EXPECT_EQ(logSince(logged), Log{});
-            EXPECT_EQ(tableRequests(), sent);
-            EXPECT_FALSE(child<QTimer>(&exchange.writer(), "TimerSendNextCMD59")->isActive());
-        }
-
+        // A's transfer carries on as if nothing had happened.
         const std::size_t before = log.size();
+        for (int step = 2; step <= PacedTableTransfer::kFrames; ++step)
+            answerStep(c.first, 3, step);
+        Log rest = wholeTransfer("A", c.first, 3);
+        rest.erase(rest.begin());
+        EXPECT_EQ(logSince(before), rest);
+        EXPECT_EQ(readTable, c.first == kRead ? tableBytes(3) : QByteArray());
+        EXPECT_EQ(exchange.client(), nullptr);
+
+        // Once it ended, the other transfer may start.
+        EXPECT_TRUE(start(c.second, c.then, 4));
         answerAll(c.then, 4);
-        EXPECT_EQ(logSince(before), wholeTransfer(second, c.then, 4));
-        EXPECT_EQ(readTable, c.then == kRead ? tableBytes(4) : QByteArray());
-        EXPECT_EQ(requestsOf(c.first, 3), 2) << "nothing more of table 3 went";
         EXPECT_EQ(exchange.client(), nullptr);
     }
-}
-
-TEST_F(TableExchangeTest, AcknowledgedFrameWaitingItsPauseDoesNotGoOnceAnotherEditorTakesOver)
-{
-    ASSERT_TRUE(exchange.write(&editorA, 3, tableBytes(3)));
-    acknowledge(3, 1);
-    QTimer* pause = child<QTimer>(&exchange.writer(), "TimerSendNextCMD59");
-    ASSERT_TRUE(pause->isActive());
-
-    ASSERT_TRUE(exchange.read(&editorB, 4));
-    EXPECT_FALSE(pause->isActive());
-    EXPECT_FALSE(exchange.writer().isRunning());
-    EXPECT_EQ(log, (Log{"A started Write", "A progressed 1", "A ended incomplete", "B started Read"}));
-    answerAll(kRead, 4);
-    EXPECT_EQ(requestsOf(kWrite, 3), 1);
 }
 
 TEST_F(TableExchangeTest, TransferThatCannotBeginStartsAndEndsAtOnceLeavingNothingRunning)

@@ -1,6 +1,8 @@
 #include "protocol/paced_table_transfer.h"
 
 #include "common/prompter.h"
+#include "link/com_port_link.h"
+#include "link/frame_sender.h"
 #include "protocol/command.h"
 #include "protocol/reply_dispatcher.h"
 #include "support/find.h"
@@ -98,6 +100,21 @@ TEST_F(PacedTableTransferTest, EveryFrameGoesToTheUnitTheWriteBeganWith)
         acknowledgeAndWaitForFrame(count);
     for (const Frame& frame : frames())
         EXPECT_EQ(frame.address, kUnit);
+}
+
+TEST_F(PacedTableTransferTest, UnitKeptInItsBootloaderEndsTheWriteWithAMessage)
+{
+    ASSERT_TRUE(transfer.start(11, sampleTable()));
+    // The unit calls from its bootloader; the user keeps it there when the next frame would go.
+    session.link().setBootloaderMode(true);
+    acknowledge();
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 10000);
+    EXPECT_FALSE(ends[0].at(0).toBool());
+    EXPECT_EQ(frames().size(), 1);
+    EXPECT_EQ(prompter.prompts,
+              (QList<Prompt>{
+                  Prompt{kMessageCaption, sender_text::LeaveBootloaderQuestion, PromptIcon::None, PromptButtons::YesNo},
+                  Prompt{kMessageCaption, table_transfer_text::Stopped, PromptIcon::Error}}));
 }
 
 TEST_F(PacedTableTransferTest, UnitThatStopsAcknowledgingEndsTheTransferWithAMessage)

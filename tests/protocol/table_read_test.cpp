@@ -1,6 +1,7 @@
 #include "protocol/table_read.h"
 
 #include "common/prompter.h"
+#include "link/com_port_link.h"
 #include "protocol/command.h"
 #include "support/session_fixture.h"
 
@@ -85,6 +86,19 @@ TEST_F(TableReadTest, SilentUnitEndsTheReadWithAMessageAndNothingRead)
     answer(1, 2, partBytes(2));
     EXPECT_TRUE(completed.isEmpty());
     EXPECT_EQ(asked().size(), 2);
+}
+
+TEST_F(TableReadTest, UnitKeptInItsBootloaderEndsTheReadWithAMessage)
+{
+    ASSERT_TRUE(read.start(2));
+    session.link().setBootloaderMode(true);
+    answer(2, 1, partBytes(1));
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_TRUE(completed.isEmpty());
+    EXPECT_FALSE(read.isRunning());
+    EXPECT_EQ(asked().size(), 1);
+    ASSERT_FALSE(prompter.prompts.isEmpty());
+    EXPECT_EQ(prompter.prompts.back(), (Prompt{kMessageCaption, table_read_text::Stopped, PromptIcon::Error}));
 }
 
 TEST_F(TableReadTest, NothingStartsWithoutAnAddress)
