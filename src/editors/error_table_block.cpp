@@ -5,6 +5,7 @@
 #include "editors/table_text_file.h"
 #include "editors/table_text_lines.h"
 #include "editors/value_conversion.h"
+#include "measurements/cp1251.h"
 #include "measurements/number_format.h"
 #include "protocol/command.h"
 #include "settings/settings_layout.h"
@@ -97,7 +98,7 @@ QByteArray errorTableFileText(const ErrorTableRows& rows)
 {
     QByteArray text;
     for (const ErrorTableRow& row : rows)
-        text += (row.temperature + QLatin1Char('\t') + row.error + QStringLiteral("\r\n")).toLatin1();
+        text += toCp1251(row.temperature + QLatin1Char('\t') + row.error + QStringLiteral("\r\n"));
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editors/table_text_lines.h"
 #include "editors/value_conversion.h"
+#include "measurements/cp1251.h"
 #include "measurements/number_format.h"
 
 #include <QRegularExpression>
@@ -60,7 +61,7 @@ QByteArray extendedTableFileText(const TablePoints& rows)
         // A repeated moisture ends the table: the rows after it only fill the grid.
         if (r > 0 && rows[r].first == rows[r - 1].first)
             break;
-        text += (rows[r].first + QLatin1Char('\t') + rows[r].second + QStringLiteral("\r\n")).toLatin1();
+        text += toCp1251(rows[r].first + QLatin1Char('\t') + rows[r].second + QStringLiteral("\r\n"));
     }
     return text + "-\r\n";
 }

@@ -3,6 +3,7 @@
 #include "common/integer_text.h"
 #include "editors/table_text_lines.h"
 #include "editors/value_conversion.h"
+#include "measurements/cp1251.h"
 #include "measurements/number_format.h"
 
 #include <QRegularExpression>
@@ -96,9 +97,8 @@ std::optional<QByteArray> graduationTableFileText(const PointTable& table, QChar
             }
             return std::nullopt;
         }
-        return (point.first + QLatin1Char('\t') + formatGeneral(*volume / divisor, kVolumeDigits, separator) +
-                QStringLiteral("\r\n"))
-            .toUtf8();
+        return toCp1251(point.first + QLatin1Char('\t') + formatGeneral(*volume / divisor, kVolumeDigits, separator) +
+                        QStringLiteral("\r\n"));
     };
     // The last point first: it tells the reader the table's unit.
     std::optional<QByteArray> text = line(point_table::kRows - 1);

@@ -1,5 +1,7 @@
 #include "editors/table_text_lines.h"
 
+#include "measurements/cp1251.h"
+
 namespace kv7m {
 
 QList<TableTextLine> tableTextLines(const QByteArray& content, qsizetype limit)
@@ -9,7 +11,7 @@ QList<TableTextLine> tableTextLines(const QByteArray& content, qsizetype limit)
     const QList<QByteArray> lines = (content.startsWith(bom) ? content.mid(bom.size()) : content).split('\n');
     QList<TableTextLine> out;
     for (qsizetype i = 0; i < lines.size() && out.size() < limit; ++i) {
-        QString line = QString::fromLatin1(lines[i]);
+        QString line = fromCp1251(lines[i]);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.trimmed().isEmpty())
