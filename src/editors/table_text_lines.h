@@ -12,9 +12,8 @@ struct TableTextLine {
     QString text;
 };
 
-// The lines of a table's text file that are not blank: a UTF-8 byte-order mark and line ends
-// (LF or CR LF) dropped; the text is read in code page 1251, as the files are written. At most `limit` lines are
-// returned.
+// The lines of a table's text file that are not blank, read in code page 1251 as the files are
+// written: a UTF-8 byte-order mark and line ends (LF or CR LF) dropped. At most `limit` lines.
 QList<TableTextLine> tableTextLines(const QByteArray& content, qsizetype limit);
 
 // A decimal number as the text files write it (after commas became points): optional sign,
