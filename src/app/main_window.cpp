@@ -4,6 +4,7 @@
 #include "app/live_data.h"
 #include "app/startup_values.h"
 #include "app/status_panels.h"
+#include "calibration/calibration_dialog.h"
 #include "common/app_settings.h"
 #include "common/form_controls.h"
 #include "common/window_placement.h"
@@ -228,6 +229,14 @@ void MainWindow::createReplyOwners()
     m_tableExchange = new TableExchange(m_session.sender(), m_session.dispatcher(), m_services.prompter, this);
     m_channelConstants = new ChannelConstantsDialog(m_session, *m_tableExchange, *m_services.fileChooser, this);
     m_graduationTables = new GraduationTableDialog(m_session, *m_tableExchange, *m_services.fileChooser, this);
+    for (const Assistant assistant : {Assistant::Minimum, Assistant::Maximum}) {
+        auto* dialog = new CalibrationDialog(assistant, *m_channelConstants, m_liveData->systemTable(),
+                                             m_services.prompter, m_session.decimalSeparator(), this);
+        connect(m_channelConstants,
+                assistant == Assistant::Minimum ? &ChannelConstantsDialog::minimumAssistantWanted
+                                                : &ChannelConstantsDialog::maximumAssistantWanted,
+                dialog, &ToolDialog::openWindow);
+    }
     m_serviceCommands = new ServiceCommands(m_session, *m_progressWindow, this);
     m_programmerStart = new ProgrammerStart(m_session.link(), m_services.settings, m_services.prompter,
                                             m_services.replaceProcess, this);

@@ -6,6 +6,8 @@
 #include "protocol/command.h"
 #include "settings/settings_layout.h"
 
+#include <cstring>
+
 namespace kv7m {
 
 namespace channel_constants {
@@ -77,6 +79,15 @@ int rowCount(Grid grid)
         return 3;
     }
     return 0;
+}
+
+const Field& fieldNamed(const char* name)
+{
+    for (const Field& field : kFields) {
+        if (std::strcmp(field.name, name) == 0)
+            return field;
+    }
+    return kFields.front();
 }
 
 int fieldAt(Grid grid, int row)

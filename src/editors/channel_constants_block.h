@@ -41,6 +41,8 @@ const std::array<Field, kFieldCount>& fields();
 int rowCount(Grid grid);
 // The field shown in a grid's row; -1 when there is none.
 int fieldAt(Grid grid, int row);
+// The field of a name ("CM", "TSD2" …); the first field for a name there is not.
+const Field& fieldNamed(const char* name);
 
 }  // namespace channel_constants
 

@@ -198,11 +198,10 @@ QWidget* ChannelConstantsDialog::buildSensorTab()
     auto* write = newButton("btnWriteConst", QStringLiteral("Запись"), tab);
     auto* read = newButton("btnReadConst", QStringLiteral("Чтение"), tab);
     auto* signature = newButton("btnCheckSignatures", QStringLiteral("Сигнатура"), tab);
-    // The calibration assistants open from here once they exist.
     auto* maximum = newButton("Button1", QStringLiteral("Настройка максимума"), tab);
     auto* minimum = newButton("btnSetMinWlag", QStringLiteral("Настройка минимума"), tab);
-    maximum->setEnabled(false);
-    minimum->setEnabled(false);
+    connect(maximum, &QPushButton::clicked, this, &ChannelConstantsDialog::maximumAssistantWanted);
+    connect(minimum, &QPushButton::clicked, this, &ChannelConstantsDialog::minimumAssistantWanted);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(write);
     buttons->addWidget(read);

@@ -42,6 +42,11 @@ public:
     ErrorTableModel& errorTable() { return *m_errorRows; }
     PointTableEditor& extendedTable() { return *m_extendedTable; }
 
+signals:
+    // "Настройка минимума", "Настройка максимума": the calibration assistants for the shown channel.
+    void minimumAssistantWanted();
+    void maximumAssistantWanted();
+
 protected:
     // Each opening shows the settings file's tables of the shown channel.
     void showEvent(QShowEvent* event) override;
