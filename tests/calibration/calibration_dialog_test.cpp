@@ -171,6 +171,43 @@ TEST_F(CalibrationAssistants, MinimumFitIsShownAndWrittenToTheUnit)
     EXPECT_EQ(cmTenths, std::lround(number("CM") * 10));
 }
 
+TEST_F(CalibrationAssistants, MaximumFitKeepsCs0AndIsWrittenToTheUnit)
+{
+    ASSERT_NE(constants, nullptr);
+    ASSERT_TRUE(measured(0));
+    CalibrationDialog* dialog = open("Button1", "frmMaxWlagAutoSet");
+    ASSERT_NE(dialog, nullptr);
+    const double cs1 = measurements().lastCs1(0);
+    const double t2 = measurements().lastT2(0);
+    // A laboratory moisture a little above what the unit's constants give now.
+    const double deltaCm = moisture_model::cmCorrection(t2, number("TSD2"));
+    const double now = moisture_model::moisture(cs1, number("CM") + deltaCm, number("CS100"), number("K"));
+    const double target = std::round((now + 2) * 100) / 100;
+    child<QLineEdit>(dialog, "txtLabWlag")->setText(QString::number(target, 'f', 2).replace('.', ','));
+    // A new file has no CS0 yet (0: nothing to keep); as a minimum set-up would leave it.
+    const double zero = moisture_model::zeroMoistureCapacitance(number("CM") + deltaCm, number("CS100"), number("K"));
+    setValue("CS0", QString::number(std::round(zero * 10) / 10, 'f', 1).replace('.', ','));
+    const QString cs0 = value("CS0");
+    const QString csMin = value("CSmin");
+    prompter.answer(PromptAnswer::Yes);
+    const qsizetype from = prompter.prompts.size();
+    dialog->calculate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.prompts.size() >= from + 3; }, kWaitMs))
+        << (prompter.prompts.size() > from ? prompter.prompts[from].text.toStdString() : std::string());
+    const QList<Prompt> prompts = prompter.prompts.mid(from);
+    EXPECT_EQ(prompts[0].text, calibration_text::Computed + value("CM") + calibration_text::ComputedK + value("K") +
+                                   calibration_text::WillWrite);
+    EXPECT_EQ(prompts[1].text, constants_text::WriteQuestion);
+    EXPECT_EQ(prompts[2].text, constants_text::Written);
+    EXPECT_EQ(value("CS0"), cs0) << "the zero-moisture capacitance stays";
+    EXPECT_EQ(value("CSmin"), csMin);
+    const QList<Frame> writes = requests(53);
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].byte(0), 0);
+    const int kThousandths = (std::uint8_t(writes[0].data[14]) << 8) | std::uint8_t(writes[0].data[15]);
+    EXPECT_EQ(kThousandths, std::lround(number("K") * 1000));
+}
+
 TEST_F(CalibrationAssistants, ChecksStopBeforeAnythingChanges)
 {
     ASSERT_NE(constants, nullptr);
