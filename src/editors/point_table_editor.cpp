@@ -101,6 +101,9 @@ bool PointTableEditor::loadForCurrentUnit()
 
 void PointTableEditor::write()
 {
+    // Refused before anything is stored: the file keeps the table the unit was last given.
+    if (m_exchange.refuseWhileBusy())
+        return;
     const std::optional<QByteArray> block = packShown();
     if (!block)
         return;
@@ -129,9 +132,10 @@ void PointTableEditor::readCompleted(std::uint8_t address, std::uint8_t tableNum
     const bool shown = channel == m_channelIndex();
     PointTable before = m_model->table();
     if (!shown) {
+        // A file that cannot be read gives the rows not read as 0; the table read is not lost.
         QByteArray slot;
         if (!readSlot(address, channel, slot))
-            return;
+            slot = QByteArray(point_table::kBlockSize, char(0));
         before = m_kind.show(slot, separator, false);
     }
 
@@ -142,8 +146,9 @@ void PointTableEditor::readCompleted(std::uint8_t address, std::uint8_t tableNum
         table.points[r] = before.points.value(r);
     if (received == 0)
         table.largeVolume = before.largeVolume;
+    // A read that brought no row says nothing of the unit of volume.
     if (shown)
-        showTable(table);
+        showTable(table, received > 0);
 
     Prompter& prompter = m_session.prompter();
     prompter.inform(kMessageCaption, m_kind.readText, PromptIcon::Information);

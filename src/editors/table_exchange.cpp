@@ -92,12 +92,19 @@ bool TableExchange::read(QObject* client, std::uint8_t tableNumber)
 
 void TableExchange::checkSignature(std::uint8_t tableNumber, std::uint16_t expected)
 {
+    if (refuseWhileBusy())
+        return;
+    const std::optional<int> current = m_sender.unitAddress();
+    if (!current)
+        return;
+    const std::uint8_t address = std::uint8_t(*current & 0xFF);
     m_expectedSignature = expected;
     const char data[] = {char(tableNumber)};
-    if (!m_sender.send(command::TableSignature, QByteArrayView(data, 1)))
+    if (!m_sender.sendTo(address, command::TableSignature, QByteArrayView(data, 1)))
         return;
     m_signatureWait->expect(
-        command::TableSignature, [](const Frame& frame) { return frame.hasData(3); }, m_replyTimeOutMs);
+        command::TableSignature, [address](const Frame& frame) { return frame.address == address && frame.hasData(3); },
+        m_replyTimeOutMs);
 }
 
 }  // namespace kv7m

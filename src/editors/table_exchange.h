@@ -34,9 +34,11 @@ public:
     // Reads table `tableNumber`; false when another transfer is under way (reported) or its first
     // request could not go.
     bool read(QObject* client, std::uint8_t tableNumber);
-    // Asks for the unit's signature of a table; the reply is compared with `expected` and the
-    // outcome told to the user.
+    // Asks the current unit for its signature of a table; its reply is compared with `expected` and
+    // the outcome told to the user. Refused, like a transfer, while a transfer is under way.
     void checkSignature(std::uint8_t tableNumber, std::uint16_t expected);
+    // True, after telling the user, when a transfer is under way and nothing else may start.
+    bool refuseWhileBusy();
 
     // The editor whose transfer is under way; none when idle.
     QObject* client() const { return m_client; }
@@ -54,8 +56,6 @@ signals:
     void ended(QObject* client, bool complete);
 
 private:
-    // A transfer is under way: the user hears so, and the new one does not start.
-    bool refuseWhileBusy();
     void finish(bool complete);
 
     Prompter& m_prompter;

@@ -3,6 +3,7 @@
 #include "measurements/number_format.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kv7m {
 
@@ -58,7 +59,8 @@ std::optional<std::int64_t> readHundredthsCell(const QString& text, QChar separa
     int fraction = 0;
     int fractionDigits = 0;
     bool inFraction = false;
-    constexpr std::int64_t kWholeLimit = std::int64_t(1) << 55;
+    // The whole part in hundredths, fraction added, must stay within 64 bits.
+    constexpr std::int64_t kWholeLimit = (std::numeric_limits<std::int64_t>::max() - 99) / 100;
     for (; at < plain.size(); ++at) {
         const QChar c = plain.at(at);
         if (c == separator && !inFraction) {
@@ -69,8 +71,7 @@ std::optional<std::int64_t> readHundredthsCell(const QString& text, QChar separa
             return scaleToInteger(*value, 100);  // an exponent form
         const int digit = c.unicode() - '0';
         if (!inFraction) {
-            // Beyond 2^55 the value has no meaning for a 16-bit field, and × 100 must stay in range.
-            if (whole >= kWholeLimit / 10)
+            if (whole > (kWholeLimit - digit) / 10)
                 return std::nullopt;
             whole = whole * 10 + digit;
         } else if (fractionDigits < 2) {

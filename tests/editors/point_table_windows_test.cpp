@@ -721,6 +721,30 @@ TEST_F(PointTableWindows, ImportRefusesAFileWithoutATableAndLeavesTheGrid)
     }
 }
 
+TEST_F(PointTableWindows, AReadEndingOnAnotherChannelIsKeptThoughItsFileCannotBeRead)
+{
+    graduation.openForCurrentUnit();
+    auto* selector = child<QComboBox>(&graduation, "cbTarTabChannelSelector");
+    prompter.answer(PromptAnswer::Yes);
+    press(&graduation, "btnReadTarTab");
+    selector->setCurrentIndex(1);
+    {
+        // The file is cut short meanwhile: channel 1's place is gone.
+        QFile file(session.settingsFile().filePath(kUnit));
+        ASSERT_TRUE(file.resize(16));
+    }
+    prompter.prompts.clear();
+    QByteArray table = wordsOf({{100, 1}});
+    for (int row = 2; row <= kRows; ++row)
+        table += wordsOf({{row, row}});
+    answerRead(1, table);
+    ASSERT_GE(prompter.prompts.size(), 2);
+    EXPECT_EQ(prompter.prompts.mid(0, 2),
+              (QList<Prompt>{info(QStringLiteral("Тарировочная таблица принята из БО")),
+                             question(QStringLiteral("Сохранить таблицу в файле настроек?"))}));
+    EXPECT_EQ(fileBytes(layout::graduationTableOffset(1), 1408), table);
+}
+
 TEST_F(PointTableWindows, ATableOnItsWayHoldsBackEveryOtherTransfer)
 {
     constants.openForCurrentUnit();
@@ -737,9 +761,16 @@ TEST_F(PointTableWindows, ATableOnItsWayHoldsBackEveryOtherTransfer)
         EXPECT_TRUE(child<QProgressBar>(&constants, "TarTabProgress")->isHidden()) << button;
     }
     press(&graduation, "btnReadTarTab");
+    // Nor is a signature asked for, nor the grid stored for a write that cannot go.
+    const QByteArray fileBefore = fileBytes(layout::graduationTableOffset(1), 1408);
+    ASSERT_TRUE(graduationGrid().setData(graduationGrid().index(1, 1), QStringLiteral("4321")));
+    press(&graduation, "btnWriteTarTab");
+    press(&graduation, "btnSignTarTab");
+    EXPECT_EQ(fileBytes(layout::graduationTableOffset(1), 1408), fileBefore);
+    EXPECT_TRUE(requests(61).isEmpty());
     const Prompt busy{kMessageCaption, QStringLiteral("Обмен таблицей с ТВМ ещё не закончен. Дождитесь его окончания."),
                       PromptIcon::Warning};
-    EXPECT_EQ(prompter.prompts, (QList<Prompt>{busy, busy, busy}));
+    EXPECT_EQ(prompter.prompts, (QList<Prompt>{busy, busy, busy, busy, busy}));
     EXPECT_TRUE(requests(60).isEmpty());
     EXPECT_EQ(child<QProgressBar>(&graduation, "TarTabProgress")->value(), 3);
     EXPECT_EQ(child<QLabel>(&graduation, "ActionName")->text(), QStringLiteral("Запись"));
