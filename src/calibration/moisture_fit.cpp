@@ -2,23 +2,46 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace kv7m {
 
 namespace moisture_model {
 
+namespace {
+constexpr double kNotComputable = std::numeric_limits<double>::quiet_NaN();
+}  // namespace
+
+// Every division is checked: a zero denominator gives no number, rather than an infinity that a
+// later division would quietly turn into a finite, meaningless value.
 double moisture(double cs, double cPrime, double cs100, double k)
 {
-    return k * (1.0 / (1.0 / cs - 1.0 / cs100 + 1.0 / (cPrime + 100.0 / k)) - cPrime);
+    if (k == 0 || cs == 0 || cs100 == 0)
+        return kNotComputable;
+    const double dry = cPrime + 100.0 / k;
+    if (dry == 0)
+        return kNotComputable;
+    const double inverse = 1.0 / cs - 1.0 / cs100 + 1.0 / dry;
+    if (inverse == 0)
+        return kNotComputable;
+    return k * (1.0 / inverse - cPrime);
 }
 
 double zeroMoistureCapacitance(double cPrime, double cs100, double k)
 {
-    return 1.0 / (1.0 / cPrime + 1.0 / cs100 - 1.0 / (cPrime + 100.0 / k));
+    if (k == 0 || cPrime == 0 || cs100 == 0)
+        return kNotComputable;
+    const double dry = cPrime + 100.0 / k;
+    if (dry == 0)
+        return kNotComputable;
+    const double inverse = 1.0 / cPrime + 1.0 / cs100 - 1.0 / dry;
+    return inverse == 0 ? kNotComputable : 1.0 / inverse;
 }
 
 double kKeepingD(double cPrime, double d)
 {
+    if (cPrime == 0 || d == 0)
+        return kNotComputable;
     return 100.0 * (1.0 - cPrime * d) / (cPrime * cPrime * d);
 }
 
@@ -90,7 +113,22 @@ std::optional<MaximumFit> fitMaximum(const FitInputs& in, bool correctMinimum, F
     double cm = in.cm;
     double k = in.k;
     double cs0 = in.cs0;
+    if (cs0 == 0 || in.cs100 == 0) {
+        if (failure)
+            *failure = FitFailure::NotComputable;
+        return std::nullopt;
+    }
     double d = 1.0 / cs0 - 1.0 / in.cs100;
+    // CS0 equal to CS100 leaves no range for the moisture to span.
+    const auto noRange = [&d, failure] {
+        if (d != 0 && std::isfinite(d))
+            return false;
+        if (failure)
+            *failure = FitFailure::NotComputable;
+        return true;
+    };
+    if (noRange())
+        return std::nullopt;
     const auto keepD = [&d](double cPrime) { return kKeepingD(cPrime, d); };
     if (!fitCm(in.cs1, in.w, deltaCm, in.cs100, cm, k, keepD, failure))
         return std::nullopt;
@@ -101,6 +139,8 @@ std::optional<MaximumFit> fitMaximum(const FitInputs& in, bool correctMinimum, F
             return std::nullopt;
         cs0 = zeroMoistureCapacitance(cm + deltaCm, in.cs100, k);
         d = 1.0 / cs0 - 1.0 / in.cs100;
+        if (noRange())
+            return std::nullopt;
         if (!fitCm(in.cs1, in.w, deltaCm, in.cs100, cm, k, keepD, failure))
             return std::nullopt;
     }
