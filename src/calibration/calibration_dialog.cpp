@@ -10,34 +10,41 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValidator>
 
 namespace kv7m {
 
 namespace {
 
 // The laboratory moisture as the minimum assistant lets it be typed: digits, '-', '.' and the
-// decimal separator, which may not come first.
-class MoistureValidator : public QValidator {
+// decimal separator, which is dropped while the field is empty; editing keys pass.
+class MoistureKeyFilter : public QObject {
 public:
-    MoistureValidator(QChar separator, QObject* parent) : QValidator(parent), m_separator(separator) {}
-
-    State validate(QString& input, int&) const override
+    MoistureKeyFilter(QLineEdit* field, QChar separator) : QObject(field), m_field(field), m_separator(separator)
     {
-        for (const QChar c : input) {
-            if (!c.isDigit() && c != QLatin1Char('-') && c != QLatin1Char('.') && c != m_separator)
-                return Invalid;
-        }
-        if (input.startsWith(m_separator))
-            return Invalid;
-        return Acceptable;
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_field || event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.isEmpty() || !text.at(0).isPrint())
+            return false;
+        const QChar c = text.at(0);
+        if (c == m_separator)
+            return m_field->text().isEmpty();
+        return !(c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.'));
     }
 
 private:
+    QLineEdit* m_field;
     QChar m_separator;
 };
 
@@ -60,7 +67,7 @@ void setValue(ChannelConstantsDialog& constants, const char* name, const QString
 CalibrationDialog::CalibrationDialog(Assistant assistant, ChannelConstantsDialog& constants,
                                      const SystemTable& measurements, Prompter& prompter, QChar separator,
                                      QWidget* parent)
-    : ToolDialog(parent),
+    : ToolDialog(parent, Placement::OnScreen, Qt::Tool),
       m_assistant(assistant),
       m_constants(constants),
       m_measurements(measurements),
@@ -72,6 +79,8 @@ CalibrationDialog::CalibrationDialog(Assistant assistant, ChannelConstantsDialog
     setWindowTitle(minimum ? QStringLiteral("Настройка минимума") : QStringLiteral("Настройка максимума"));
 
     auto* prompt = newLabel("Label1", calibration_text::Prompt, this);
+    if (!minimum)
+        m_correctMinimum = newCheckBox("chkCorrectioMin", QStringLiteral("Коррекция минимума"), this);
     prompt->setWordWrap(true);
     prompt->setMinimumWidth(300);
     m_moisture = newLineEdit("txtLabWlag", this);
@@ -79,16 +88,14 @@ CalibrationDialog::CalibrationDialog(Assistant assistant, ChannelConstantsDialog
     m_moisture->setAccessibleName(QStringLiteral("Влажность продукта, %"));
     prompt->setBuddy(m_moisture);
     if (minimum)
-        m_moisture->setValidator(new MoistureValidator(separator, m_moisture));
+        new MoistureKeyFilter(m_moisture, separator);
     auto* calculate = newButton(minimum ? "btnSend98" : "btnCalcMax", QStringLiteral("Рассчитать"), this);
     auto* close = newButton("btnClose", QStringLiteral("Закрыть"), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
-    if (!minimum) {
-        m_correctMinimum = newCheckBox("chkCorrectioMin", QStringLiteral("Коррекция минимума"), this);
+    if (m_correctMinimum)
         layout->addWidget(m_correctMinimum);
-    }
     layout->addWidget(m_moisture);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -6,11 +6,15 @@
 #include "editors/value_conversion.h"
 #include "measurements/number_format.h"
 
+#include <cstring>
+
 namespace kv7m {
 
 namespace {
 
 constexpr int kShownDigits = 15;
+// A refused value in its message: enough digits to see why.
+constexpr int kMessageDigits = 6;
 
 // The largest value a field can hold: its 16-bit word over its factor.
 double largestOf(const channel_constants::Field& field)
@@ -45,9 +49,11 @@ public:
         const double step = 1.0 / field.factor;
         const double rounded = roundToStep(value, step);
         const double largest = largestOf(field);
-        if (!(rounded >= 0 && rounded <= largest)) {
+        // Checked as computed, not as rounded: a K of -0,0002 is no K of 0. K = 0 is no model at all.
+        const bool inRange = value >= 0 && rounded <= largest && !(std::strcmp(name, "K") == 0 && rounded == 0);
+        if (!inRange) {
             fail(kMessageCaption, calibration_text::OutOfRange.arg(QString::fromLatin1(name),
-                                                                   formatGeneral(value, kShownDigits, m_separator),
+                                                                   formatGeneral(value, kMessageDigits, m_separator),
                                                                    formatGeneral(largest, kShownDigits, m_separator)));
             return std::nullopt;
         }
@@ -89,7 +95,7 @@ std::optional<CalibrationResult> calibrate(Assistant assistant, const Calibratio
         run.fail(kMessageCaption, calibration_text::NoMoisture);
         return std::nullopt;
     }
-    const std::optional<double> moisture = parseLocaleNumber(source.moisture, separator);
+    const std::optional<double> moisture = readCellNumber(source.moisture, separator);
     if (!moisture) {
         run.fail(kCellErrorCaption, calibration_text::MoistureNotANumber.arg(source.moisture));
         return std::nullopt;

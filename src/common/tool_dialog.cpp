@@ -7,8 +7,8 @@
 
 namespace kv7m {
 
-ToolDialog::ToolDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
+ToolDialog::ToolDialog(QWidget* parent, Placement placement, Qt::WindowFlags kind)
+    : QDialog(parent, kind | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint), m_placement(placement)
 {
     setModal(false);
     paintCream(this);
@@ -22,7 +22,7 @@ void ToolDialog::openWindow()
 void ToolDialog::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous())
-        centreOnOwner(this);
+        m_placement == Placement::OnScreen ? centreOnScreen(this) : centreOnOwner(this);
     QDialog::showEvent(event);
 }
 

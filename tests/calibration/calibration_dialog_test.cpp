@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -96,6 +97,11 @@ TEST_F(CalibrationAssistants, WindowsAndTheirControls)
         CalibrationDialog* dialog = open(c.button, c.name);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(dialog->windowType(), Qt::Tool);
+        EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // In the middle of the screen, wherever the main window is.
+        const QRect screen = dialog->screen()->availableGeometry();
+        EXPECT_LE((dialog->frameGeometry().center() - screen.center()).manhattanLength(), 4) << c.name;
         EXPECT_EQ(child<QLabel>(dialog, "Label1")->text(), calibration_text::Prompt);
         EXPECT_EQ(child<QLineEdit>(dialog, "txtLabWlag")->text(), QStringLiteral("0"));
         EXPECT_EQ(child<QPushButton>(dialog, c.calculate)->text(), QStringLiteral("Рассчитать"));
@@ -126,6 +132,15 @@ TEST_F(CalibrationAssistants, MinimumMoistureKeysAreFiltered)
         QTest::keyClicks(field, QString::fromUtf8(c.typed));
         EXPECT_EQ(field->text(), QString::fromUtf8(c.kept)) << c.typed;
     }
+    // Editing keys pass, and a separator is kept once the field holds something.
+    field->setText(QStringLiteral("0,5"));
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral(",5"));
+    field->setText(QStringLiteral("5"));
+    field->setCursorPosition(0);
+    QTest::keyClicks(field, QStringLiteral(","));
+    EXPECT_EQ(field->text(), QStringLiteral(",5"));
 }
 
 TEST_F(CalibrationAssistants, MinimumFitIsShownAndWrittenToTheUnit)

@@ -221,6 +221,8 @@ TEST(CalibrationRun, RefusalsComeInOrder)
          QStringLiteral("Значение влажности \"1.5\" не является числом")},
         {"moisture not a number", Assistant::Maximum, maximumSource(QStringLiteral("сорок")), kCellErrorCaption,
          QStringLiteral("Значение влажности \"сорок\" не является числом")},
+        {"moisture nan, maximum", Assistant::Maximum, maximumSource(QStringLiteral("nan")), kCellErrorCaption,
+         QStringLiteral("Значение влажности \"nan\" не является числом")},
         {"moisture over 100", Assistant::Minimum, minimumSource(QStringLiteral("100,01")), kMessageCaption,
          QStringLiteral("Значение влажности не должно превышать 100%")},
         {"moisture over 100, maximum", Assistant::Maximum, maximumSource(QStringLiteral("100,01")), kMessageCaption,
@@ -272,6 +274,17 @@ TEST(CalibrationRun, ResultsTheirFieldsCannotHoldAreRefused)
                   s.cs100 = QStringLiteral("7000");
               }),
          false, QStringLiteral("Рассчитанное значение CSmin = 7000"), end6553},
+        {"K just below 0, though it rounds to 0", Assistant::Maximum,
+         with(maximumSource(QStringLiteral("0")),
+              [](CalibrationSource& s) {
+                  s.cs1 = 75.0;
+                  s.cs100 = QStringLiteral("112");
+                  s.cm = QStringLiteral("70");
+                  s.k = QStringLiteral("0,3");
+                  s.tsd2 = QStringLiteral("0");
+                  s.cs0 = QStringLiteral("50,6");
+              }),
+         false, QStringLiteral("Рассчитанное значение K = -3,82"), end65},
         {"K above 65,535", Assistant::Maximum, maximumSource(QStringLiteral("40")), false,
          QStringLiteral("Рассчитанное значение K = 239,45"), end65},
         {"K above 65,535 after the minimum correction", Assistant::Maximum,

@@ -315,9 +315,8 @@ TEST_F(ChannelConstantsDialogTest, WindowControlsAndCaptions)
         {"btnInstrumentalErrorTableReadFromBO", "Прочитать из БО", true},
         {"btnInstrumentalErrorTableWriteToBO", "Записать в БО", true},
         {"btnInstrumentalErrorTableCheckSign", "Проверка сигнатур", true},
-        // The calibration assistants are not there yet.
-        {"Button1", "Настройка максимума", false},
-        {"btnSetMinWlag", "Настройка минимума", false},
+        {"Button1", "Настройка максимума", true},
+        {"btnSetMinWlag", "Настройка минимума", true},
     };
     for (const auto& b : buttons) {
         QPushButton* found = button(b.name);
