@@ -11,6 +11,7 @@
 #include "settings/settings_layout.h"
 #include "settings/signature_check.h"
 #include "support/frames.h"
+#include "support/prompts.h"
 #include "support/simulated_unit_window.h"
 
 #include <QCheckBox>
@@ -78,19 +79,6 @@ protected:
             grid.setData(grid.index(row - 1, 0), point.first);
             grid.setData(grid.index(row - 1, 1), point.second);
         }
-    }
-
-    static Prompt information(const QString& text)
-    {
-        return Prompt{kMessageCaption, text, PromptIcon::Information, PromptButtons::Ok};
-    }
-    static Prompt question(const QString& text)
-    {
-        return Prompt{kMessageCaption, text, PromptIcon::Information, PromptButtons::YesNo};
-    }
-    static Prompt error(const QString& text)
-    {
-        return Prompt{kMessageCaption, text, PromptIcon::Error, PromptButtons::Ok};
     }
 
     QList<QByteArray> written;

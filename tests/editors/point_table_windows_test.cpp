@@ -20,6 +20,7 @@
 #include "settings/signature.h"
 #include "support/find.h"
 #include "support/frames.h"
+#include "support/prompts.h"
 #include "support/scripted_file_chooser.h"
 #include "support/scripted_prompter.h"
 #include "support/session_fixture.h"
@@ -45,19 +46,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 constexpr int kRows = point_table::kRows;
-
-Prompt info(const QString& text)
-{
-    return Prompt{kMessageCaption, text, PromptIcon::Information, PromptButtons::Ok};
-}
-Prompt error(const QString& text, const QString& caption = kMessageCaption)
-{
-    return Prompt{caption, text, PromptIcon::Error, PromptButtons::Ok};
-}
-Prompt question(const QString& text)
-{
-    return Prompt{kMessageCaption, text, PromptIcon::Information, PromptButtons::YesNo};
-}
 
 // Rows of 4 bytes: each (first, second) as two big-endian words.
 QByteArray wordsOf(const QList<std::pair<int, int>>& rows)
@@ -271,7 +259,7 @@ TEST_F(PointTableWindows, ExtendedWriteSendsElevenPacedFramesWithTheCellsInHundr
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(frames[6].word(2 + 4 * i), (193 + i) * 100) << "part 7 carries row " << 193 + i;
 
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(QStringLiteral("Таблица отправлена в БО"))});
+    EXPECT_EQ(prompter.prompts, QList<Prompt>{information(QStringLiteral("Таблица отправлена в БО"))});
     EXPECT_TRUE(progress->isHidden());
     EXPECT_TRUE(child<QLabel>(&constants, "ActionName")->isHidden());
     EXPECT_EQ(positions.back(), 11);
@@ -407,7 +395,7 @@ TEST_F(PointTableWindows, ReadFillsEveryRowThenStoresOrRestoresAsTheUserSays)
             EXPECT_EQ(requests(60)[part - 1].data, bytesOf({11, part}));
         EXPECT_EQ(positions, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
         EXPECT_EQ(prompter.prompts,
-                  (QList<Prompt>{info(QStringLiteral("Дополнительная градуировочная таблица принята из БО")),
+                  (QList<Prompt>{information(QStringLiteral("Дополнительная градуировочная таблица принята из БО")),
                                  question(QStringLiteral("Сохранить таблицу в файле настроек?"))}));
         EXPECT_TRUE(progress->isHidden());
         if (keep) {
@@ -450,7 +438,7 @@ TEST_F(PointTableWindows, ReadOfAGraduationTableShowsTheUnitsScaleAsLitresUnless
         EXPECT_EQ(cell(graduationGrid(), 1, 1), QStringLiteral("3"));
         EXPECT_EQ(cell(graduationGrid(), kRows, 1), QStringLiteral("704"));
         EXPECT_EQ(prompter.prompts.mid(prompter.prompts.size() - 2),
-                  (QList<Prompt>{info(QStringLiteral("Тарировочная таблица принята из БО")),
+                  (QList<Prompt>{information(QStringLiteral("Тарировочная таблица принята из БО")),
                                  question(QStringLiteral("Сохранить таблицу в файле настроек?"))}));
         // Kept as shown: the unit's code, or litres for a code that names no unit.
         const int stored = c.tens ? 100 : 1000;
@@ -534,7 +522,7 @@ TEST_F(PointTableWindows, AReadThatEndsOnAnotherChannelGoesToItsFileAndLeavesThe
         EXPECT_EQ(net.value(1), QStringLiteral("1234")) << "what was typed stays";
         EXPECT_EQ(cell(extendedGrid(), 5, 0), QStringLiteral("77"));
         EXPECT_EQ(prompter.prompts.mid(prompter.prompts.size() - 2),
-                  (QList<Prompt>{info(QStringLiteral("Дополнительная градуировочная таблица принята из БО")),
+                  (QList<Prompt>{information(QStringLiteral("Дополнительная градуировочная таблица принята из БО")),
                                  question(QStringLiteral("Сохранить таблицу в файле настроек?"))}));
         EXPECT_EQ(fileBytes(layout::extendedTableOffset(11), 8), c.stored);
         EXPECT_EQ(fileBytes(layout::extendedTableOffset(12), 4), wordsOf({{0, 0}})) << "channel 2's file stays";
@@ -600,7 +588,7 @@ TEST_F(PointTableWindows, SignatureIsOfTheGridAsShownAndOfTheTableChosen)
             EXPECT_EQ(requests(61)[0].data, bytesOf({c.table})) << c.button;
             const int answer = same ? c.expected : c.expected ^ 1;
             reply(61, bytesOf({c.table, answer >> 8, answer}));
-            EXPECT_EQ(prompter.prompts, QList<Prompt>{same ? info(QStringLiteral("Сигнатура совпадает"))
+            EXPECT_EQ(prompter.prompts, QList<Prompt>{same ? information(QStringLiteral("Сигнатура совпадает"))
                                                            : error(QStringLiteral("Сигнатура не совпадает"))})
                 << c.button << same;
         }
@@ -621,7 +609,7 @@ TEST_F(PointTableWindows, ExtendedTextFileKeepsTheTypedNameAndComesBack)
     const QString saved = typed + QStringLiteral(".txt");
     ASSERT_TRUE(QFile::exists(saved));
     EXPECT_FALSE(QFile::exists(typed));
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(QStringLiteral("Таблица сохранена в файл ") + saved)});
+    EXPECT_EQ(prompter.prompts, QList<Prompt>{information(QStringLiteral("Таблица сохранена в файл ") + saved)});
 
     const PointTable shown = extendedGrid().table();
     setCell(extendedGrid(), 2, 1, QStringLiteral("9"));
@@ -630,7 +618,7 @@ TEST_F(PointTableWindows, ExtendedTextFileKeepsTheTypedNameAndComesBack)
     press(&constants, "btnReadExtendedTarTableFromFile");
     EXPECT_EQ(files.filters.back(), table_file_text::OpenFilter);
     EXPECT_EQ(extendedGrid().table(), shown);
-    EXPECT_EQ(prompter.prompts, QList<Prompt>{info(QStringLiteral("Таблица загружена из файла ") + saved)});
+    EXPECT_EQ(prompter.prompts, QList<Prompt>{information(QStringLiteral("Таблица загружена из файла ") + saved)});
 }
 
 TEST_F(PointTableWindows, GraduationExportThenImportChoosesTheUnitFromTheLastPoint)
@@ -671,7 +659,7 @@ TEST_F(PointTableWindows, GraduationExportThenImportChoosesTheUnitFromTheLastPoi
         files.names = {name};
         press(&graduation, "btnReatTarTabFromTXT");
         EXPECT_EQ(files.filters.back(), table_file_text::SaveFilter);
-        EXPECT_EQ(prompter.prompts.back(), info(QStringLiteral("Таблица загружена из файла ") + name));
+        EXPECT_EQ(prompter.prompts.back(), information(QStringLiteral("Таблица загружена из файла ") + name));
 
         EXPECT_EQ(box->isChecked(), c.largeAfter);
         EXPECT_EQ(graduationGrid().headerData(1, Qt::Horizontal).toString(),
@@ -740,7 +728,7 @@ TEST_F(PointTableWindows, AReadEndingOnAnotherChannelIsKeptThoughItsFileCannotBe
     answerRead(1, table);
     ASSERT_GE(prompter.prompts.size(), 2);
     EXPECT_EQ(prompter.prompts.mid(0, 2),
-              (QList<Prompt>{info(QStringLiteral("Тарировочная таблица принята из БО")),
+              (QList<Prompt>{information(QStringLiteral("Тарировочная таблица принята из БО")),
                              question(QStringLiteral("Сохранить таблицу в файле настроек?"))}));
     EXPECT_EQ(fileBytes(layout::graduationTableOffset(1), 1408), table);
 }
@@ -780,7 +768,7 @@ TEST_F(PointTableWindows, ATableOnItsWayHoldsBackEveryOtherTransfer)
         ASSERT_TRUE(QTest::qWaitFor([&] { return requests(59).size() >= k; }, kWaitMs));
         reply(59);
     }
-    EXPECT_EQ(prompter.prompts.back(), info(QStringLiteral("Таблица отправлена в БО")));
+    EXPECT_EQ(prompter.prompts.back(), information(QStringLiteral("Таблица отправлена в БО")));
     for (const Frame& frame : requests(59))
         EXPECT_EQ(frame.byte(0), 1);
 }
