@@ -31,9 +31,7 @@ std::optional<QByteArray> packExtendedTable(const TablePoints& rows, QChar separ
                     *failure = extended_table_text::NotANumber.arg(r + 1).arg(*columns[c], *cells[c]);
                 return std::nullopt;
             }
-            const std::uint16_t word = lowWord(*value);
-            block.append(char(word >> 8));
-            block.append(char(word & 0xFF));
+            point_table::appendWord(block, lowWord(*value));
         }
     }
     return block;
@@ -41,15 +39,12 @@ std::optional<QByteArray> packExtendedTable(const TablePoints& rows, QChar separ
 
 TablePoints showExtendedTable(const QByteArray& block, QChar separator)
 {
-    const auto wordAt = [&block](int offset) {
-        const auto byteAt = [&block](int at) { return at < block.size() ? std::uint8_t(block[at]) : std::uint8_t(0); };
-        return (byteAt(offset) << 8) | byteAt(offset + 1);
-    };
+    using point_table::wordAt;
     TablePoints rows;
     rows.reserve(extended_table::kRows);
     for (int r = 0; r < extended_table::kRows; ++r) {
-        rows.append({showScaled(wordAt(4 * r), kScale, kShownDigits, separator),
-                     showScaled(wordAt(4 * r + 2), kScale, kShownDigits, separator)});
+        rows.append({showScaled(wordAt(block, 4 * r), kScale, kShownDigits, separator),
+                     showScaled(wordAt(block, 4 * r + 2), kScale, kShownDigits, separator)});
     }
     return rows;
 }
@@ -73,14 +68,13 @@ QString extendedTableFileName(int unitAddress, int channelIndex)
 
 PointTableImport parseExtendedTableFile(const QByteArray& content, QChar separator)
 {
-    static const QRegularExpression terminator(QStringLiteral("^[ \\t]*-[ \\t]*$"));
     static const QRegularExpression dataLine(QStringLiteral("^[ \\t]*(") + kTextNumberPattern +
                                              QStringLiteral(")[ \\t]+(") + kTextNumberPattern +
                                              QStringLiteral(")[ \\t]*$"));
     PointTableImport import;
     // One line more than the rows: the closing "-" may follow the last of them.
     for (const TableTextLine& line : tableTextLines(content, extended_table::kRows + 1)) {
-        if (terminator.match(line.text).hasMatch() || import.table.points.size() == extended_table::kRows)
+        if (isTableEnd(line) || import.table.points.size() == extended_table::kRows)
             break;
         const QRegularExpressionMatch match = dataLine.match(line.text);
         const double moisture = match.hasMatch() ? match.captured(1).toDouble() : NAN;
@@ -90,11 +84,7 @@ PointTableImport parseExtendedTableFile(const QByteArray& content, QChar separat
         import.table.points.append(
             {formatGeneral(moisture, kShownDigits, separator), formatGeneral(corrected, kShownDigits, separator)});
     }
-    if (!import.table.points.isEmpty()) {
-        const TablePoint last = import.table.points.back();
-        while (import.table.points.size() < extended_table::kRows)
-            import.table.points.append(last);
-    }
+    point_table::fillWithLast(import.table.points);
     return import;
 }
 

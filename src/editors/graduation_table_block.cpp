@@ -29,13 +29,6 @@ QString volumeColumn(bool largeVolume)
     return largeVolume ? graduation_table_text::TensOfLitresLoadedColumn : graduation_table_text::LitresColumn;
 }
 
-void appendWord(QByteArray& block, std::int64_t value)
-{
-    const std::uint16_t word = lowWord(value);
-    block.append(char(word >> 8));
-    block.append(char(word & 0xFF));
-}
-
 }  // namespace
 
 std::optional<QByteArray> packGraduationTable(const PointTable& table, QString* failure)
@@ -55,32 +48,30 @@ std::optional<QByteArray> packGraduationTable(const PointTable& table, QString* 
             }
             return std::nullopt;
         }
-        appendWord(block, r == 0 ? divisorOf(table.largeVolume) : *level);
-        appendWord(block, *volume);
+        point_table::appendWord(block, lowWord(r == 0 ? divisorOf(table.largeVolume) : *level));
+        point_table::appendWord(block, lowWord(*volume));
     }
     return block;
 }
 
 PointTable showGraduationTable(const QByteArray& block, bool largeVolume)
 {
-    const auto wordAt = [&block](int offset) {
-        const auto byteAt = [&block](int at) { return at < block.size() ? std::uint8_t(block[at]) : std::uint8_t(0); };
-        return (byteAt(offset) << 8) | byteAt(offset + 1);
-    };
+    using point_table::wordAt;
     PointTable table;
-    const int code = wordAt(0);
+    const int code = wordAt(block, 0);
     table.largeVolume = code == graduation_table::kTensOfLitresCode ? true
                         : code == graduation_table::kLitresCode     ? false
                                                                     : largeVolume;
     table.points.reserve(point_table::kRows);
     for (int r = 0; r < point_table::kRows; ++r)
-        table.points.append({QString::number(r == 0 ? 0 : wordAt(4 * r)), QString::number(wordAt(4 * r + 2))});
+        table.points.append(
+            {QString::number(r == 0 ? 0 : wordAt(block, 4 * r)), QString::number(wordAt(block, 4 * r + 2))});
     return table;
 }
 
 bool graduationTableNamesUnit(const QByteArray& block)
 {
-    const int code = block.size() < 2 ? -1 : (std::uint8_t(block[0]) << 8) | std::uint8_t(block[1]);
+    const int code = block.size() < 2 ? -1 : point_table::wordAt(block, 0);
     return code == graduation_table::kTensOfLitresCode || code == graduation_table::kLitresCode;
 }
 
@@ -123,7 +114,6 @@ QString graduationTableFileName(int unitAddress, int channelIndex)
 
 PointTableImport parseGraduationTableFile(const QByteArray& content)
 {
-    static const QRegularExpression terminator(QStringLiteral("^[ \\t]*-[ \\t]*$"));
     static const QRegularExpression pointLine(QStringLiteral("^[ \\t]*([+-]?[0-9]{1,10})[ \\t]+(") +
                                               kTextNumberPattern + QStringLiteral(")[ \\t]*$"));
     struct Point {
@@ -144,7 +134,7 @@ PointTableImport parseGraduationTableFile(const QByteArray& content)
     PointTableImport import;
     // The last point, the rows, and the closing "-".
     const QList<TableTextLine> lines = tableTextLines(content, point_table::kRows + 2);
-    if (lines.isEmpty() || terminator.match(lines.front().text).hasMatch())
+    if (lines.isEmpty() || isTableEnd(lines.front()))
         return import;
     const std::optional<Point> last = read(lines.front());
     if (!last)
@@ -152,7 +142,7 @@ PointTableImport parseGraduationTableFile(const QByteArray& content)
     import.table.largeVolume = last->cubicMetres > kLargestLitresVolume;
     const double factor = divisorOf(import.table.largeVolume);
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (terminator.match(lines[i].text).hasMatch() || import.table.points.size() == point_table::kRows)
+        if (isTableEnd(lines[i]) || import.table.points.size() == point_table::kRows)
             break;
         const std::optional<Point> point = read(lines[i]);
         if (!point)
@@ -164,11 +154,7 @@ PointTableImport parseGraduationTableFile(const QByteArray& content)
             return {{}, lines[i].number};
         import.table.points.append({QString::number(point->level), QString::number(*volume)});
     }
-    if (!import.table.points.isEmpty()) {
-        const TablePoint final = import.table.points.back();
-        while (import.table.points.size() < point_table::kRows)
-            import.table.points.append(final);
-    }
+    point_table::fillWithLast(import.table.points);
     return import;
 }
 

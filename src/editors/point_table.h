@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+
 namespace kv7m {
 
 // A table of 352 points of two values each (moisture and corrected moisture, or level and
@@ -34,5 +36,13 @@ struct PointTableImport {
     PointTable table;
     int badLine = 0;
 };
+
+namespace point_table {
+// The unsigned 16-bit word at `offset`, high byte first; bytes beyond the block read as 0.
+int wordAt(const QByteArray& block, qsizetype offset);
+void appendWord(QByteArray& block, std::uint16_t word);
+// Rows after the last point repeat it up to kRows: that is how a table ends.
+void fillWithLast(TablePoints& points);
+}  // namespace point_table
 
 }  // namespace kv7m

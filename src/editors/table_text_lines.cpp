@@ -22,4 +22,9 @@ QList<TableTextLine> tableTextLines(const QByteArray& content, qsizetype limit)
     return out;
 }
 
+bool isTableEnd(const TableTextLine& line)
+{
+    return line.text.trimmed() == QLatin1String("-");
+}
+
 }  // namespace kv7m

@@ -16,6 +16,9 @@ struct TableTextLine {
 // written: a UTF-8 byte-order mark and line ends (LF or CR LF) dropped. At most `limit` lines.
 QList<TableTextLine> tableTextLines(const QByteArray& content, qsizetype limit);
 
+// The line "-" that closes a table's text file.
+bool isTableEnd(const TableTextLine& line);
+
 // A decimal number as the text files write it (after commas became points): optional sign,
 // digits with an optional point, optional exponent.
 inline const QString kTextNumberPattern = QStringLiteral("[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?");
