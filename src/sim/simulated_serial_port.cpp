@@ -7,16 +7,18 @@ namespace kv7m::sim {
 SimulatedSerialPort::SimulatedSerialPort(SimulatedUnit& unit, QObject* parent) : SerialPort(parent), m_unit(unit)
 {
     connect(&m_unit, &SimulatedUnit::transmit, this, [this](const QByteArray& bytes) {
-        if (!m_open)
+        if (!alive())
             return;
         m_incoming += bytes;
         emit bytesArrived();
     });
+    connect(&m_unit, &SimulatedUnit::linePulled, this, &SimulatedSerialPort::pull);
 }
 
 bool SimulatedSerialPort::open(const QString& portName, const QString&)
 {
-    m_open = !portName.trimmed().isEmpty();
+    m_open = m_present && !portName.trimmed().isEmpty();
+    m_dead = false;
     m_incoming.clear();
     return m_open;
 }
@@ -24,12 +26,13 @@ bool SimulatedSerialPort::open(const QString& portName, const QString&)
 void SimulatedSerialPort::close()
 {
     m_open = false;
+    m_dead = false;
     m_incoming.clear();
 }
 
 qint64 SimulatedSerialPort::write(const QByteArray& bytes)
 {
-    if (!m_open)
+    if (!alive())
         return -1;
     emit sentToUnit(bytes);
     m_unit.receiveFromLine(bytes);
@@ -42,6 +45,13 @@ QByteArray SimulatedSerialPort::read(qint64 maxBytes)
     QByteArray out = m_incoming.left(n);
     m_incoming.remove(0, n);
     return out;
+}
+
+void SimulatedSerialPort::pull()
+{
+    m_present = false;
+    m_dead = m_open;
+    m_incoming.clear();
 }
 
 }  // namespace kv7m::sim

@@ -57,11 +57,19 @@ void SimulatedUnit::take(std::vector<Emission> emissions, qint64 atUs)
             continue;
         }
         const int ordinal = ++m_replyCount;
+        if (m_faults.pullAtReply > 0 && ordinal >= m_faults.pullAtReply) {
+            if (ordinal == m_faults.pullAtReply)
+                emit linePulled();
+            continue;
+        }
         if (m_faults.dropReplies.contains(ordinal))
             continue;
         if (m_faults.corruptLrcReplies.contains(ordinal))
             emission.bytes = spoilLrc(emission.bytes);
-        enqueueOutput(std::move(emission.bytes), atUs + qint64(m_faults.replyDelayMs) * 1000);
+        const qint64 dueUs = atUs + qint64(m_faults.replyDelayMs) * 1000;
+        if (m_faults.duplicateReplies.contains(ordinal))
+            enqueueOutput(emission.bytes, dueUs);
+        enqueueOutput(std::move(emission.bytes), dueUs);
     }
 }
 
@@ -90,6 +98,13 @@ void SimulatedUnit::enqueueOutput(QByteArray bytes, qint64 earliestUs)
 
 void SimulatedUnit::run()
 {
+    // The timer was started early (see schedule()); the last stretch is waited out here, on the
+    // monotonic clock, so output leaves at its character time rather than at the next millisecond.
+    const qint64 due = nextDueUs();
+    if (due >= 0 && due - nowUs() <= kSpinUs) {
+        while (nowUs() < due) {
+        }
+    }
     const qint64 now = nowUs();
     while (!m_input.empty() && m_input.front().dueUs <= now) {
         const Pending input = std::move(m_input.front());
@@ -106,7 +121,7 @@ void SimulatedUnit::run()
     schedule();
 }
 
-void SimulatedUnit::schedule()
+qint64 SimulatedUnit::nextDueUs() const
 {
     qint64 next = -1;
     const auto consider = [&next](qint64 due) {
@@ -120,13 +135,21 @@ void SimulatedUnit::schedule()
     const qint64 modelDue = m_model.nextDueMs();
     if (modelDue >= 0)
         consider(modelDue * 1000);
+    return next;
+}
+
+void SimulatedUnit::schedule()
+{
+    const qint64 next = nextDueUs();
     if (next < 0) {
         m_timer.stop();
         return;
     }
-    // Rounded up: nothing leaves before its time.
-    const qint64 waitUs = std::max<qint64>(0, next - nowUs());
-    m_timer.start(int((waitUs + 999) / 1000));
+    // A millisecond timer would put up to a millisecond (and its own lateness) on every reply: at
+    // 115200 baud several percent of the wire time. It fires up to kSpinUs early instead, rounded
+    // down, and run() waits for the exact moment.
+    const qint64 waitUs = std::max<qint64>(0, next - nowUs() - kSpinUs);
+    m_timer.start(int(waitUs / 1000));
 }
 
 }  // namespace kv7m::sim

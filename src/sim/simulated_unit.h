@@ -24,6 +24,11 @@ struct LineFaults {
     int splitPauseMs = 0;
     // Junk characters before every frame.
     bool noise = false;
+    // Ordinals of replies that go out twice, back to back.
+    QSet<int> duplicateReplies;
+    // From this reply on (0: never) the line is dead: no reply leaves, and the unit says so with
+    // linePulled(), for a port that loses its device.
+    int pullAtReply = 0;
     // Both directions take their wire time at this rate (10 bits per character); 0: no pacing.
     int baud = 0;
 };
@@ -40,6 +45,7 @@ public:
     LineFaults& faults() { return m_faults; }
     // Model time: milliseconds since the unit was created.
     qint64 nowMs() const { return m_clock.elapsed(); }
+    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
     int repliesProduced() const { return m_replyCount; }
     // When the piece last put on the line was due to leave, in model microseconds (-1: none yet).
     // A busy event loop may emit pieces late; this is the time the line scheduled.
@@ -52,6 +58,8 @@ public:
 
 signals:
     void transmit(const QByteArray& bytes);
+    // The line went dead at reply `pullAtReply`.
+    void linePulled();
 
 private:
     struct Pending {
@@ -59,7 +67,11 @@ private:
         QByteArray bytes;
     };
 
-    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    // How long before an output is due the timer fires; covers the timer's own lateness.
+    static constexpr qint64 kSpinUs = 1500;
+
+    // The earliest moment something is due (input taken, output sent, model event), or -1.
+    qint64 nextDueUs() const;
     qint64 wireUs(qsizetype chars) const;
     void take(std::vector<Emission> emissions, qint64 atUs);
     void enqueueOutput(QByteArray bytes, qint64 earliestUs);

@@ -418,6 +418,9 @@ std::vector<Emission> UnitModel::advance(qint64 nowMs)
     syncRecordSchedule(nowMs);
     if (m_recordsRunning) {
         while (m_nextRecordsMs <= nowMs) {
+            // Back to back, a round carries the time it goes out.
+            if (m_options.recordIntervalMs <= 0)
+                m_nextRecordsMs = nowMs;
             for (int channel = 0; channel < 8; ++channel) {
                 if (!(m_pollMask & (1 << channel)))
                     continue;
@@ -425,7 +428,9 @@ std::vector<Emission> UnitModel::advance(qint64 nowMs)
                 if (!record.isEmpty())
                     out.push_back({frame(52, record), false});
             }
-            m_nextRecordsMs += 1000;
+            if (m_options.recordIntervalMs <= 0)
+                break;
+            m_nextRecordsMs += m_options.recordIntervalMs;
         }
     }
     return out;
@@ -434,9 +439,11 @@ std::vector<Emission> UnitModel::advance(qint64 nowMs)
 void UnitModel::syncRecordSchedule(qint64 nowMs)
 {
     const bool running = m_bootloader == Bootloader::Off && activeMode();
-    // Records start on the next whole second, never as a burst for the time they were off.
+    // Records start on the next whole interval (a second unless set), never as a burst for the time
+    // they were off.
+    const qint64 interval = m_options.recordIntervalMs;
     if (running && !m_recordsRunning)
-        m_nextRecordsMs = (nowMs / 1000 + 1) * 1000;
+        m_nextRecordsMs = interval > 0 ? (nowMs / interval + 1) * interval : nowMs;
     m_recordsRunning = running;
 }
 

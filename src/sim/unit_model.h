@@ -29,6 +29,9 @@ struct UnitOptions {
     std::array<ChannelMode, 8> channels{};
     // The unit's clock at model time 0; the PC's time when not set.
     QDateTime startTime;
+    // Active mode: time between rounds of records. 0 for a soak: a round on every advance(), due
+    // again at once.
+    int recordIntervalMs = 1000;
 };
 
 // Something the unit puts on the line.
@@ -99,7 +102,7 @@ private:
     Bootloader m_bootloader = Bootloader::Off;
     qint64 m_nextBootloaderCallMs = -1;
 
-    // Active mode: whether records go out, and the next second at which they do.
+    // Active mode: whether records go out, and when the next round does.
     void syncRecordSchedule(qint64 nowMs);
     bool m_recordsRunning = false;
     qint64 m_nextRecordsMs = 1000;

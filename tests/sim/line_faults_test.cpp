@@ -130,6 +130,10 @@ TEST_F(PacedLine, PacedLineTakesAtLeastItsWireTime)
     EXPECT_EQ(reply.data.size(), 129);
     EXPECT_GE(reply.dueUs - fromUs, wireUs);
     EXPECT_LE(reply.dueUs - byUs, wireUs);
+    // Its timer fires early to be exact; the bytes still never leave before their time.
+    ASSERT_FALSE(deliveries.isEmpty());
+    for (const Delivery& delivery : deliveries)
+        EXPECT_GE(delivery.arrivedUs, delivery.dueUs);
 }
 
 }  // namespace

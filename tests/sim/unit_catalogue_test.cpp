@@ -327,4 +327,31 @@ TEST_F(ActiveUnit, SendsARecordASecondPerEnabledChannel)
     EXPECT_EQ(ask(50).data, bytesOf({0}));
 }
 
+TEST(ActiveUnitModel, RoundsAtTheRecordInterval)
+{
+    // Model time only: which rounds of the eight channels fall due by when.
+    struct Case {
+        int intervalMs;
+        QList<qint64> advanceTo;
+        QList<int> rounds;  // records / 8 at each step
+        qint64 nextDueMs;   // after the last step
+    };
+    const Case cases[] = {
+        {1000, {999, 1000, 3500}, {0, 1, 2}, 4000},
+        {250, {249, 250, 1000}, {0, 1, 3}, 1250},
+        // Back to back: one round whenever asked, due again at once.
+        {0, {0, 0, 7}, {1, 1, 1}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intervalMs);
+        sim::UnitOptions options;
+        options.activeMode = true;
+        options.recordIntervalMs = c.intervalMs;
+        sim::UnitModel model(options);
+        for (qsizetype step = 0; step < c.advanceTo.size(); ++step)
+            EXPECT_EQ(model.advance(c.advanceTo[step]).size(), std::size_t(8 * c.rounds[step])) << step;
+        EXPECT_EQ(model.nextDueMs(), c.nextDueMs);
+    }
+}
+
 }  // namespace

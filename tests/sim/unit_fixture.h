@@ -35,6 +35,8 @@ struct Delivery {
     qsizetype size = 0;
     // When the unit scheduled it to leave, in model microseconds.
     qint64 dueUs = -1;
+    // When it reached the port, in model microseconds.
+    qint64 arrivedUs = -1;
 };
 
 // The program's senders wired to a simulated unit in the same process; what the unit answers is
@@ -64,7 +66,7 @@ protected:
         const QByteArray bytes = port.read();
         received += bytes;
         // The port hands each piece over as the unit emits it, so this is that piece's schedule.
-        deliveries.append({bytes.size(), unit.lastTransmitDueUs()});
+        deliveries.append({bytes.size(), unit.lastTransmitDueUs(), unit.nowUs()});
         for (const char c : bytes) {
             if (c == 'Y' && !assembler.started())
                 ++bootloaderCalls;
