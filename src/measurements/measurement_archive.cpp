@@ -30,6 +30,15 @@ QByteArray tabbedLine(const QStringList& cells)
     return line;
 }
 
+// The file's last line has no line end: a crash cut it short.
+bool lastLineCutShort(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() == 0)
+        return false;
+    return file.size() < 2 || !file.seek(file.size() - 2) || file.read(2) != "\r\n";
+}
+
 constexpr std::array<const char16_t*, 12> kMonthNames = {
     u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
     u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь",
@@ -108,6 +117,9 @@ bool MeasurementArchive::appendRecord(const QString& dataPath, int channelIndex,
         // so without the heading the first record would vanish from the channel view.
         if (file.size() == 0)
             bytes = tabbedLine(headings);
+        // A line cut short by a crash is closed first; the record would join it and be lost.
+        else if (lastLineCutShort(path))
+            bytes = "\r\n";
     }
     bytes += tabbedLine(cells);
 

@@ -32,10 +32,14 @@ ServiceCommands::ServiceCommands(UnitSession& session, ProgressDisplay& progress
       m_searchWait(new ReplyWait(session.dispatcher(), QStringLiteral("TimerWaitAnsewerCMD79"), this))
 {
     ReplyDispatcher& dispatcher = session.dispatcher();
+    // A reply without its mask says nothing: reading it as 0 would report every channel stopped.
     dispatcher.setHandler(command::Status, this, [this](const Frame& frame) {
-        m_prompter.inform(kMessageCaption, pollingMaskReport(frame.byte(0)), PromptIcon::Information);
+        if (frame.hasData(1))
+            m_prompter.inform(kMessageCaption, pollingMaskReport(frame.byte(0)), PromptIcon::Information);
     });
     dispatcher.setHandler(command::StartStop, this, [this](const Frame& frame) {
+        if (!frame.hasData(1))
+            return;
         if (const std::optional<QString> text = startStopReport(frame.byte(0)))
             m_prompter.inform(kMessageCaption, *text, PromptIcon::Information);
     });
