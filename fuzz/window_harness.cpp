@@ -130,10 +130,9 @@ void WindowHarness::beginInput()
     writeFile(session.settingsFile().filePath(kUnit.toInt()), m_defaultFile);
     ComPortLink& link = session.link();
     link.setBootloaderMode(false);
-    if (!port.isOpen() || !link.readerRunning()) {
-        link.openPort(kPortName, kBaudRate);
-        link.setReaderRunning(true);
-    }
+    // Opened again for every input: a frame the last input left unfinished goes with the old line.
+    link.openPort(kPortName, kBaudRate);
+    link.setReaderRunning(true);
     port.purge();
     port.written.clear();
     port.writes.clear();

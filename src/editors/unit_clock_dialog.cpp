@@ -63,8 +63,11 @@ UnitClockDialog::UnitClockDialog(UnitSession& session, const Clock& clock, QWidg
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     ReplyDispatcher& dispatcher = session.dispatcher();
-    dispatcher.setHandler(command::ReadClock, this,
-                          [this](const Frame& frame) { m_unitTime->setText(unitClockText(frame)); });
+    dispatcher.setHandler(command::ReadClock, this, [this](const Frame& frame) {
+        // A reply short of its six bytes would show a clock the unit never had.
+        if (frame.hasData(6))
+            m_unitTime->setText(unitClockText(frame));
+    });
     dispatcher.setHandler(command::SetClock, this, [this](const Frame&) {
         m_session.prompter().inform(kMessageCaption, clock_text::Synchronised, PromptIcon::Information);
     });

@@ -59,6 +59,9 @@ UnitInformationWindow::UnitInformationWindow(UnitSession& session, QWidget* pare
 
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
     session.dispatcher().setHandler(command::UnitInformation, this, [this](const Frame& frame) {
+        // Without its date and version the reply has nothing to show; the identifier may be short.
+        if (!frame.hasData(4))
+            return;
         const UnitInformation info = decodeUnitInformation(frame);
         m_values[Address]->setText(info.address);
         m_values[Date]->setText(info.firmwareDate);

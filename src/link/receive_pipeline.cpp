@@ -17,6 +17,9 @@ constexpr char kBootloaderAnswer = 0x40;
 ReceivePipeline::ReceivePipeline(ComPortLink& link, Prompter& prompter, QObject* parent)
     : QObject(parent), m_link(link), m_prompter(prompter)
 {
+    // The start of a frame read before the port was closed or changed would join the first
+    // characters of the next line's frame.
+    connect(&m_link, &ComPortLink::portNameChanged, this, [this] { m_assembler.reset(); });
 }
 
 void ReceivePipeline::onBytesArrived()

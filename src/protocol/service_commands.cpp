@@ -95,7 +95,13 @@ void ServiceCommands::sensorSearchProgress(const Frame& frame)
 {
     // A step of a search given up (or never started here) leaves the progress window alone, as does
     // any step once another operation took the window over. The result is always worth reading.
+    // A step without its percentage, or the end without its count, says nothing: the search goes
+    // on waiting and ends with its time-out if nothing better comes.
+    if (!frame.hasData(1))
+        return;
     const int percent = frame.byte(0);
+    if (percent == kSearchDone && !frame.hasData(2))
+        return;
     if (percent != kSearchDone) {
         if (m_searching) {
             m_progress.setProgress(this, percent);

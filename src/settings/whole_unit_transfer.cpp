@@ -85,7 +85,9 @@ void WholeUnitTransfer::verifyAll()
     }
     if (idle) {
         m_operation = Operation::Verifying;
-        m_wait->expect(command::ImageSignature, {}, m_replyTimeOutMs);
+        // A reply without its signature is no answer: the verify ends with its time-out message.
+        m_wait->expect(
+            command::ImageSignature, [](const Frame& frame) { return frame.hasData(2); }, m_replyTimeOutMs);
     }
 }
 

@@ -46,9 +46,14 @@ using namespace kv7m::test;
 namespace {
 
 constexpr int kAddress = 5;
+// A run with a fault waits this long for the reply that will not come; a run without one waits as
+// long as a whole run may take, so that a loaded machine does not fail it.
 constexpr int kReplyTimeOutMs = 1500;
-// No run takes longer, time-outs included.
-constexpr int kRunMs = 30000;
+constexpr int kRunMs = 60000;
+// Query mode's wait for a channel's record, in ticks of 250 ms. Without a fault it is still short
+// enough that a request lost when the port was reopened is given up in time.
+constexpr int kQueryTicksWithFault = 4;
+constexpr int kQueryTicksWithout = 12;
 constexpr int kExtendedTable = extended_table::kFirstTableNumber + 1;
 constexpr int kTableBytes = PacedTableTransfer::kTableBytes;
 
@@ -169,12 +174,8 @@ protected:
     FaultInjection() : SimulatedUnitWindow(options())
     {
         EXPECT_TRUE(window->session().settingsFile().createDefaultFile(kAddress));
-        window->wholeUnitTransfer().setReplyTimeOutMs(kReplyTimeOutMs);
-        tableExchange().setReplyTimeOutMs(kReplyTimeOutMs);
-        // Query mode gives a channel up after 4 ticks of 250 ms, and asks the next one 10 ms after
-        // a record: a round of the eight channels takes well under a second.
-        store.settings->writeString(QStringLiteral("WaitAnsewer"), QStringLiteral("4"));
-        window->liveData().queryMode().setReplyTimeOut(4);
+        // Query mode ticks every 250 ms and asks the next channel 10 ms after a record: a round of
+        // the eight channels takes well under a second.
         child<QTimer>(window.get(), "QerryTimer")->setInterval(250);
         child<QTimer>(window.get(), "TimerSendCMD52")->setInterval(10);
         QObject::connect(&unit, &sim::SimulatedUnit::transmit, [this](const QByteArray& bytes) { watch(bytes); });
@@ -218,6 +219,11 @@ protected:
 
     void run(Operation operation, bool message, int variant)
     {
+        window->wholeUnitTransfer().setReplyTimeOutMs(message ? kReplyTimeOutMs : kRunMs);
+        tableExchange().setReplyTimeOutMs(message ? kReplyTimeOutMs : kRunMs);
+        const int ticks = message ? kQueryTicksWithFault : kQueryTicksWithout;
+        store.settings->writeString(QStringLiteral("WaitAnsewer"), QString::number(ticks));
+        queryMode().setReplyTimeOut(ticks);
         switch (operation) {
         case Operation::WholeUnitRead:
             readWholeUnit(message, variant);

@@ -618,6 +618,9 @@ TEST_F(ChannelConstantsDialogTest, ErrorRepliesShowTheirMessages)
     } cases[] = {
         {181, bytesOf({32, 5}), {error(constants_text::FormatNotSupported), error(QStringLiteral("5"))}},
         {181, bytesOf({1, 7}), {error(QStringLiteral("7"))}},
+        // Without its kind and code there is no code to show.
+        {181, bytesOf({32}), {}},
+        {181, {}, {}},
         {190, {}, {error(error_table_text::WriteFailed)}},
     };
     for (const auto& c : cases) {

@@ -118,6 +118,11 @@ TEST_F(UnitClockDialogTest, RepliesAreShownAndSynchronisationIsConfirmed)
     // Shown even while the window is hidden.
     reply(command::ReadClock, bytesOf({5, 3, 7, 1, 2, 24}));
     EXPECT_EQ(unitTime()->text(), QStringLiteral("01.02.2024  07:03:05"));
+    // A reply short of its six bytes leaves the last clock shown.
+    for (const QByteArray& shortData : {QByteArray(), bytesOf({9, 9, 9, 9, 9})}) {
+        reply(command::ReadClock, shortData);
+        EXPECT_EQ(unitTime()->text(), QStringLiteral("01.02.2024  07:03:05")) << shortData.size();
+    }
 
     child<QPushButton>(&dialog, "SetDateTime")->click();
     ASSERT_EQ(requests(command::SetClock).size(), 1);

@@ -92,6 +92,10 @@ TEST_F(UnitInformationWindowTest, EachOpeningAsksAgainAndTheReplyFillsTheValues)
         EXPECT_EQ(requests(command::UnitInformation).size(), opening);
         for (const auto& row : rows)
             EXPECT_EQ(value(row.value), QStringLiteral("???")) << "opening " << opening;
+        // A reply without its date and version fills nothing.
+        reply(command::UnitInformation, bytesOf({5, 3, 12}));
+        for (const auto& row : rows)
+            EXPECT_EQ(value(row.value), QStringLiteral("???")) << "short reply, opening " << opening;
         reply(command::UnitInformation, informationData({5, 3, 12, 7}, "ABC-DEF-GHI-JKL-MNO"));
         for (const auto& row : rows)
             EXPECT_EQ(value(row.value), QString::fromUtf8(row.shown)) << row.value;

@@ -234,6 +234,8 @@ const MalformedCase kCases[] = {
      {frameOf(kUnit, 50, bytesOf({0xFF, 0x00}))},
      0,
      {box(service_text::PollingAll)}},
+    {"sensorSearchStepWithoutItsPercentage", wireOf(kUnit, 79), {frameOf(kUnit, 79)}, 0, {}},
+    {"sensorSearchEndWithoutItsCount", wireOf(kUnit, 79, bytesOf({100})), {frameOf(kUnit, 79, bytesOf({100}))}, 0, {}},
     {"recordOneByteShort", wireOf(kUnit, 52, record(59)), {frameOf(kUnit, 52, record(59))}, 0, {}},
     {"recordOfTwoBytes", wireOf(kUnit, 52, record(2)), {frameOf(kUnit, 52, record(2))}, 0, {}},
     // Its own 66 bytes are shown; the extra one is not looked at.

@@ -132,6 +132,31 @@ TEST_F(ReceivePipelineTest, FrameFromAnotherUnitIsHandedOnToo)
     EXPECT_EQ(frames[0], frameOf(9, 52, bytesOf({0xFF, 0x00})));
 }
 
+TEST_F(ReceivePipelineTest, FrameBegunBeforeThePortChangedIsDropped)
+{
+    const struct {
+        const char* name;
+        std::function<void(ComPortLink&)> change;
+    } ways[] = {
+        {"opened again", [](ComPortLink& l) { l.openPort(QStringLiteral("COM2"), QStringLiteral("19200")); }},
+        {"closed, then opened",
+         [](ComPortLink& l) {
+             l.closePort();
+             l.openPort(QStringLiteral("COM1"), QStringLiteral("19200"));
+         }},
+    };
+    for (const auto& way : ways) {
+        forget();
+        arrive(":0532FF");
+        way.change(link);
+        link.setReaderRunning(true);
+        // Its end alone is no frame; the next whole one is taken.
+        arrive("CA\r\n:0532FFCA\r\n");
+        EXPECT_EQ(frames, QList<Frame>{frameOf(5, 50, bytesOf({0xFF}))}) << way.name;
+        EXPECT_EQ(checksumErrors, 0) << way.name;
+    }
+}
+
 TEST_F(ReceivePipelineTest, EveryByteAndEveryCompleteFrameGoToTheMonitor)
 {
     arrive("ab:0132CD\r\n");

@@ -162,6 +162,12 @@ TEST_F(ServiceCommandsTest, SensorSearchShowsProgressThenTheReportThenClosesTheW
     EXPECT_EQ(progress.position, 40);
     EXPECT_TRUE(searchTimer()->isActive()) << "every step waits anew";
     EXPECT_TRUE(prompter.prompts.isEmpty());
+    // A step without its percentage, or the end without its count, says nothing.
+    reply(79);
+    reply(79, bytesOf({100}));
+    EXPECT_EQ(progress.position, 40);
+    EXPECT_TRUE(prompter.prompts.isEmpty());
+    EXPECT_TRUE(commands.sensorSearchRunning());
 
     bool shownDuringReport = false;
     prompter.duringNextBox = [&] { shownDuringReport = progress.shown; };

@@ -308,6 +308,10 @@ TEST_F(WholeUnitByHand, VerifyWithoutAnswerSaysSoAndNamesNoFile)
 {
     window->wholeUnitTransfer().setReplyTimeOutMs(50);
     child<QAction>(window.get(), "mmSignaturesAllSettings")->trigger();
+    // A reply short of its signature is no answer.
+    injectReply(session(), frameOf(5, 88, bytesOf({0x12})));
+    EXPECT_TRUE(prompter.prompts.isEmpty());
+    EXPECT_TRUE(window->wholeUnitTransfer().isRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.prompts.isEmpty(); }, 5000));
     EXPECT_EQ(prompter.prompts.last(),
               (Prompt{QStringLiteral("КВ7М"), QStringLiteral("ТВМ не отвечает. Сигнатура всех настроек не получена."),
