@@ -101,7 +101,8 @@ void SimulatedUnit::run()
     // The timer was started early (see schedule()); the last stretch is waited out here, on the
     // monotonic clock, so output leaves at its character time rather than at the next millisecond.
     const qint64 due = nextDueUs();
-    if (due >= 0 && due - nowUs() <= kSpinUs) {
+    // The timer was rounded down to whole milliseconds: it fires up to a millisecond before kSpinUs.
+    if (due >= 0 && due - nowUs() <= kSpinUs + 1000) {
         while (nowUs() < due) {
         }
     }
