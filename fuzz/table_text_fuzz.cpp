@@ -167,7 +167,15 @@ void loadArchive(const QByteArray& content)
         }
     }
     h.session.receiveFrame(Frame{1, command::Measurement, measurementRecord(0)});
-    KV7M_FUZZ_CHECK(MeasurementArchive::readArchiveFile(path));
+    // Every line kept stays as it was and the record is the last line; a line cut short (bytes
+    // after the last line end, below the heading) is closed and kept before it.
+    const std::optional<QList<QStringList>> after = MeasurementArchive::readArchiveFile(path);
+    KV7M_FUZZ_CHECK(after);
+    const qsizetype lastEnd = content.lastIndexOf("\r\n");
+    const bool cutLineKept = lastEnd >= 0 && lastEnd + 2 < content.size();
+    KV7M_FUZZ_CHECK(after->size() == rows->size() + 1 + (cutLineKept ? 1 : 0));
+    KV7M_FUZZ_CHECK(after->mid(0, rows->size()) == *rows);
+    KV7M_FUZZ_CHECK(after->last().size() == kCellsPerLine);
 }
 
 }  // namespace
