@@ -21,6 +21,7 @@
 #include "settings/whole_unit_transfer.h"
 #include "support/frames.h"
 #include "support/prompts.h"
+#include "support/sent_records.h"
 #include "support/simulated_unit_window.h"
 
 #include <QAbstractEventDispatcher>
@@ -178,7 +179,8 @@ protected:
         // the eight channels takes well under a second.
         child<QTimer>(window.get(), "QerryTimer")->setInterval(250);
         child<QTimer>(window.get(), "TimerSendCMD52")->setInterval(10);
-        QObject::connect(&unit, &sim::SimulatedUnit::transmit, [this](const QByteArray& bytes) { watch(bytes); });
+        QObject::connect(&unit, &sim::SimulatedUnit::transmit,
+                         [this](const QByteArray& bytes) { watcher.take(bytes); });
         QObject::connect(systemTable(), &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {
             if (item->column() == 9 && item->text() == query_text::NotAnswering)
                 ++notAnswering;
@@ -333,26 +335,14 @@ protected:
         EXPECT_EQ(prompter.prompts.size(), prompts) << "query mode shows no box";
     }
 
-    // Records (channel index, data) as the unit sent them, decoded here.
-    void watch(const QByteArray& bytes)
-    {
-        for (const char c : bytes) {
-            if (assembler.feed(std::uint8_t(c)) != FrameAssembler::Result::Complete)
-                continue;
-            const DecodedFrame decoded = decodeFrame(assembler.frame());
-            if (decoded.check == FrameCheck::Good && decoded.frame.code == 52 && decoded.frame.dataSize() == 60)
-                records.append({decoded.frame.byte(2), decoded.frame.data});
-        }
-    }
-
     bool rowsShowRecordsSince(qsizetype since)
     {
         for (int channel = 0; channel < 8; ++channel) {
             const auto last = std::find_if(records.rbegin(), records.rend() - since,
-                                           [channel](const auto& r) { return r.first == channel; });
+                                           [channel](const SentRecord& r) { return r.channel == channel; });
             if (last == records.rend() - since)
                 return false;
-            const Frame record = frameOf(kAddress, 52, last->second);
+            const Frame record = frameOf(kAddress, 52, last->data);
             const auto cell = [&](int column) { return systemTable()->item(channel + 1, column)->text(); };
             if (cell(6) != QString::number(record.word(44)) || cell(10) != QString::number(record.byte(0)) ||
                 cell(9) == query_text::NotAnswering)
@@ -377,8 +367,8 @@ protected:
         EXPECT_EQ(prompter.prompts.size(), prompts);
     }
 
-    FrameAssembler assembler;
-    QList<std::pair<int, QByteArray>> records;
+    SentRecords watcher;
+    const QList<SentRecord>& records = watcher.records;
     int notAnswering = 0;
 };
 

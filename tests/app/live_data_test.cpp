@@ -9,6 +9,7 @@
 #include "protocol/query_mode.h"
 #include "sim/simulated_serial_port.h"
 #include "sim/simulated_unit.h"
+#include "support/sent_records.h"
 #include "support/simulated_unit_window.h"
 
 #include <QAction>
@@ -24,12 +25,6 @@ using namespace kv7m;
 using namespace kv7m::test;
 
 namespace {
-
-// A record as the unit sent it, decoded here independently of the program.
-struct SentRecord {
-    int channel;
-    QByteArray data;
-};
 
 QString general(double value, int digits)
 {
@@ -78,7 +73,8 @@ class LiveDataTest : public SimulatedUnitWindow {
 protected:
     explicit LiveDataTest(bool active) : SimulatedUnitWindow(unitOptions(active))
     {
-        QObject::connect(&unit, &sim::SimulatedUnit::transmit, [this](const QByteArray& bytes) { watch(bytes); });
+        QObject::connect(&unit, &sim::SimulatedUnit::transmit,
+                         [this](const QByteArray& bytes) { watcher.take(bytes); });
         QObject::connect(&port, &sim::SimulatedSerialPort::sentToUnit, [this](const QByteArray& bytes) {
             // Measurement requests ":0134CC.." name the polled channel index.
             if (bytes.startsWith(":0134"))
@@ -99,17 +95,6 @@ protected:
     QString dayFile(int channel) const
     {
         return QDir(dataPath()).filePath(QStringLiteral("2026/Март/5/Измерения по каналу %1.mes").arg(channel + 1));
-    }
-
-    void watch(const QByteArray& bytes)
-    {
-        for (const char c : bytes) {
-            if (assembler.feed(std::uint8_t(c)) != FrameAssembler::Result::Complete)
-                continue;
-            const DecodedFrame decoded = decodeFrame(assembler.frame());
-            if (decoded.check == FrameCheck::Good && decoded.frame.code == 52 && decoded.frame.dataSize() == 60)
-                sent.append({decoded.frame.byte(2), decoded.frame.data});
-        }
     }
 
     QStringList tableRow(int row)
@@ -158,8 +143,8 @@ protected:
         }
     }
 
-    FrameAssembler assembler;
-    QList<SentRecord> sent;
+    SentRecords watcher;
+    const QList<SentRecord>& sent = watcher.records;
     QList<int> polled;
 };
 
