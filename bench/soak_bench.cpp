@@ -35,6 +35,7 @@
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -90,9 +91,33 @@ qint64 residentKiB()
 
 // Every record as it leaves the unit, per channel, by its CS1 word. Each channel's CS1 steps on
 // with every record (the bench moves the channel's CM constant), so neighbouring records differ.
+// The words go to a file per channel, not to memory: the bench's own list would grow with every
+// record and hide what the program's memory does.
 class SentRecords {
 public:
-    explicit SentRecords(sim::UnitModel& model) : m_model(model) {}
+    SentRecords(sim::UnitModel& model, const QString& folder) : m_model(model)
+    {
+        for (int channel = 0; channel < kChannels; ++channel) {
+            auto& file = m_files[std::size_t(channel)];
+            file.setFileName(QDir(folder).filePath(QStringLiteral("sent-%1.bin").arg(channel + 1)));
+            if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+                std::printf("cannot write %s\n", qPrintable(file.fileName()));
+        }
+    }
+
+    // The words sent on a channel, in order.
+    QList<int> keys(int channel)
+    {
+        QFile& file = m_files[std::size_t(channel)];
+        file.flush();
+        file.seek(0);
+        const QByteArray bytes = file.readAll();
+        QList<int> words;
+        words.reserve(bytes.size() / 2);
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            words.append(std::uint8_t(bytes[i]) << 8 | std::uint8_t(bytes[i + 1]));
+        return words;
+    }
 
     void take(const QByteArray& bytes)
     {
@@ -105,7 +130,9 @@ public:
             const int channel = decoded.frame.byte(2);
             if (channel >= kChannels)
                 continue;
-            keys[std::size_t(channel)].append(decoded.frame.word(50));
+            const int word = decoded.frame.word(50);
+            const char pair[2] = {char(word >> 8), char(word & 0xFF)};
+            m_files[std::size_t(channel)].write(pair, 2);
             ++total;
             const std::size_t cm = layout::channelConstantsOffset(channel + 1) + 11;
             const int next = (m_model.memory()[cm] << 8 | m_model.memory()[cm + 1]) + 1;
@@ -114,11 +141,11 @@ public:
         }
     }
 
-    std::array<QList<int>, kChannels> keys;
     qint64 total = 0;
 
 private:
     sim::UnitModel& m_model;
+    std::array<QFile, kChannels> m_files;
     FrameAssembler m_assembler{1024};
 };
 
@@ -199,9 +226,8 @@ int main(int argc, char* argv[])
     sim::SimulatedUnit unit(options, faults);
     // Records carry the unit's time stamp, so they go under the unit's day.
     unit.model().memory()[layout::kCommonOffset] |= kCalendarBit;
-    SentRecords sent(unit.model());
-
     QTemporaryDir dir;
+    SentRecords sent(unit.model(), dir.path());
     auto settings = AppSettings::openIniFile(dir.filePath(QStringLiteral("s.ini")));
     const QString dataPath = dir.filePath(QStringLiteral("Архив"));
     settings->writeString(setting::AdrBO, QStringLiteral("1"));
@@ -314,7 +340,7 @@ int main(int argc, char* argv[])
                 archived.append(cs1 ? int(std::lround(*cs1 * 10)) : -1);
             }
         }
-        const QList<int>& expected = sent.keys[std::size_t(channel)];
+        const QList<int> expected = sent.keys(channel);
         qsizetype firstDifference = 0;
         while (firstDifference < std::min(expected.size(), archived.size()) &&
                expected[firstDifference] == archived[firstDifference])
