@@ -171,7 +171,7 @@ int main(int argc, char* argv[])
                         Report::number(whole, QStringLiteral("unpaced: .*turnaround per chunk median ") + num),
                         QStringLiteral("ms"), QStringLiteral("well under 1 ms"), atMost(0.5)});
         }
-        // The goal of 2 % is set at 19200 baud; at 115200 the same time per round trip (the
+        // The goal of 2 % is set at 19200 baud; at 115200 about as much time per round trip (the
         // pseudo-terminal's and the event loops' wake-ups) is six times the share of the wire time.
         const std::optional<double> ratio = Report::number(whole, QStringLiteral("measured/wire ") + num);
         if (baud == 19200) {

@@ -158,9 +158,7 @@ ChannelConstantsDialog::ChannelConstantsDialog(UnitSession& session, TableExchan
 
     ReplyDispatcher& dispatcher = session.dispatcher();
     dispatcher.setHandler(command::ChannelConstantsError, this, [this](const Frame& frame) {
-        // Its kind and code are what it says; a reply without them would show a code 0 never sent.
-        if (!frame.hasData(2))
-            return;
+        // The unit refused the write: that is said even when the reply lacks its kind or code.
         for (const QString& text : channelConstantsErrorTexts(frame.byte(0), frame.byte(1)))
             m_session.prompter().inform(kMessageCaption, text, PromptIcon::Error);
     });

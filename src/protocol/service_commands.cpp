@@ -21,6 +21,13 @@ constexpr std::uint8_t kAllChannels = 0xFF;
 constexpr std::uint8_t kNoChannels = 0;
 constexpr int kSearchDone = 100;
 constexpr char kLeaveBootloader = 'E';
+// A step without its percentage, or the end without its count, says nothing: the search goes on
+// waiting for a whole one and ends with its time-out if none comes.
+bool isSearchStep(const Frame& frame)
+{
+    return frame.hasData(1) && (frame.byte(0) != kSearchDone || frame.hasData(2));
+}
+
 }  // namespace
 
 ServiceCommands::ServiceCommands(UnitSession& session, ProgressDisplay& progress, QObject* parent)
@@ -72,7 +79,7 @@ void ServiceCommands::searchSensors()
         return;
     m_searching = true;
     m_progress.showProgress(this, service_text::SensorSearchCaption, kSearchDone);
-    m_searchWait->expect(command::SensorSearch, {}, m_searchWaitMs);
+    m_searchWait->expect(command::SensorSearch, isSearchStep, m_searchWaitMs);
 }
 
 void ServiceCommands::resetController()
@@ -95,19 +102,15 @@ void ServiceCommands::sensorSearchProgress(const Frame& frame)
 {
     // A step of a search given up (or never started here) leaves the progress window alone, as does
     // any step once another operation took the window over. The result is always worth reading.
-    // A step without its percentage, or the end without its count, says nothing: the search goes
-    // on waiting and ends with its time-out if nothing better comes.
-    if (!frame.hasData(1))
+    if (!isSearchStep(frame))
         return;
     const int percent = frame.byte(0);
-    if (percent == kSearchDone && !frame.hasData(2))
-        return;
     if (percent != kSearchDone) {
         if (m_searching) {
             m_progress.setProgress(this, percent);
             // The wait starts again with every step, so a search that falls silent midway ends
             // like one that never answered.
-            m_searchWait->expect(command::SensorSearch, {}, m_searchWaitMs);
+            m_searchWait->expect(command::SensorSearch, isSearchStep, m_searchWaitMs);
         }
         return;
     }

@@ -47,12 +47,12 @@ using namespace kv7m::test;
 namespace {
 
 constexpr int kAddress = 5;
-// A run with a fault waits this long for the reply that will not come; a run without one waits as
-// long as a whole run may take, so that a loaded machine does not fail it.
+// The request whose reply the fault hits waits this long; every other request waits as long as a
+// whole run may take, so that a loaded machine does not end a run early.
 constexpr int kReplyTimeOutMs = 1500;
 constexpr int kRunMs = 60000;
-// Query mode's wait for a channel's record, in ticks of 250 ms. Without a fault it is still short
-// enough that a request lost when the port was reopened is given up in time.
+// Query mode's wait for a channel's record, in ticks of 250 ms. The long one is still short enough
+// that a request lost when the port was reopened is given up in time.
 constexpr int kQueryTicksWithFault = 4;
 constexpr int kQueryTicksWithout = 12;
 constexpr int kExtendedTable = extended_table::kFirstTableNumber + 1;
@@ -181,6 +181,11 @@ protected:
         child<QTimer>(window.get(), "TimerSendCMD52")->setInterval(10);
         QObject::connect(&unit, &sim::SimulatedUnit::transmit,
                          [this](const QByteArray& bytes) { watcher.take(bytes); });
+        // Requests go one at a time: the one written now is answered by the next reply.
+        QObject::connect(&port, &sim::SimulatedSerialPort::sentToUnit, [this] {
+            if (shortWaitsFrom > 0 && unit.repliesProduced() + 1 >= shortWaitsFrom)
+                setWaits(kReplyTimeOutMs, kQueryTicksWithFault);
+        });
         QObject::connect(systemTable(), &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {
             if (item->column() == 9 && item->text() == query_text::NotAnswering)
                 ++notAnswering;
@@ -219,13 +224,19 @@ protected:
         child<QComboBox>(constantsWindow(), "cbChannelSelector")->setCurrentIndex(kExtendedTable - 11);
     }
 
+    void setWaits(int replyTimeOutMs, int queryTicks)
+    {
+        window->wholeUnitTransfer().setReplyTimeOutMs(replyTimeOutMs);
+        tableExchange().setReplyTimeOutMs(replyTimeOutMs);
+        store.settings->writeString(QStringLiteral("WaitAnsewer"), QString::number(queryTicks));
+        queryMode().setReplyTimeOut(queryTicks);
+    }
+
+    // A run that ends with a message waits briefly from the faulty reply's request on.
     void run(Operation operation, bool message, int variant)
     {
-        window->wholeUnitTransfer().setReplyTimeOutMs(message ? kReplyTimeOutMs : kRunMs);
-        tableExchange().setReplyTimeOutMs(message ? kReplyTimeOutMs : kRunMs);
-        const int ticks = message ? kQueryTicksWithFault : kQueryTicksWithout;
-        store.settings->writeString(QStringLiteral("WaitAnsewer"), QString::number(ticks));
-        queryMode().setReplyTimeOut(ticks);
+        setWaits(kRunMs, kQueryTicksWithout);
+        shortWaitsFrom = message ? faultyOrdinal : 0;
         switch (operation) {
         case Operation::WholeUnitRead:
             readWholeUnit(message, variant);
@@ -370,13 +381,17 @@ protected:
     SentRecords watcher;
     const QList<SentRecord>& records = watcher.records;
     int notAnswering = 0;
+    // The unit's reply the fault hits, counted from its first.
+    int faultyOrdinal = 0;
+    int shortWaitsFrom = 0;
 };
 
 TEST_P(FaultInjection, EndsWithExactDataOrItsMessageAndWorksAgainOnceReopened)
 {
     const auto [operation, fault] = GetParam();
     ASSERT_NO_FATAL_FAILURE(prepare(operation));
-    unit.faults() = faultsOf(fault, unit.repliesProduced() + faultyReply(operation));
+    faultyOrdinal = unit.repliesProduced() + faultyReply(operation);
+    unit.faults() = faultsOf(fault, faultyOrdinal);
     ASSERT_NO_FATAL_FAILURE(run(operation, endsWithMessage(fault), 1));
     EXPECT_EQ(port.isPulled(), fault == Fault::LinePulled);
     ASSERT_NO_FATAL_FAILURE(reopenPort());

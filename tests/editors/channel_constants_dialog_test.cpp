@@ -618,9 +618,9 @@ TEST_F(ChannelConstantsDialogTest, ErrorRepliesShowTheirMessages)
     } cases[] = {
         {181, bytesOf({32, 5}), {error(constants_text::FormatNotSupported), error(QStringLiteral("5"))}},
         {181, bytesOf({1, 7}), {error(QStringLiteral("7"))}},
-        // Without its kind and code there is no code to show.
-        {181, bytesOf({32}), {}},
-        {181, {}, {}},
+        // A refusal short of its code is still shown.
+        {181, bytesOf({32}), {error(constants_text::FormatNotSupported), error(QStringLiteral("0"))}},
+        {181, {}, {error(QStringLiteral("0"))}},
         {190, {}, {error(error_table_text::WriteFailed)}},
     };
     for (const auto& c : cases) {

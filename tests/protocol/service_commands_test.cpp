@@ -168,6 +168,7 @@ TEST_F(ServiceCommandsTest, SensorSearchShowsProgressThenTheReportThenClosesTheW
     EXPECT_EQ(progress.position, 40);
     EXPECT_TRUE(prompter.prompts.isEmpty());
     EXPECT_TRUE(commands.sensorSearchRunning());
+    EXPECT_TRUE(searchTimer()->isActive()) << "still waiting for a whole reply";
 
     bool shownDuringReport = false;
     prompter.duringNextBox = [&] { shownDuringReport = progress.shown; };
@@ -184,13 +185,15 @@ TEST_F(ServiceCommandsTest, SensorSearchShowsProgressThenTheReportThenClosesTheW
 TEST_F(ServiceCommandsTest, SearchThatNeverAnswersOrFallsSilentEndsWithoutAMessage)
 {
     commands.setSensorSearchWaitMs(30);
-    for (const bool firstStepCame : {false, true}) {
+    // Nothing, a step, or replies short of their bytes, then silence.
+    const QList<QList<QByteArray>> cases = {{}, {bytesOf({25})}, {QByteArray(), bytesOf({100})}};
+    for (const QList<QByteArray>& replies : cases) {
         commands.searchSensors();
-        if (firstStepCame)
-            reply(79, bytesOf({25}));
+        for (const QByteArray& data : replies)
+            reply(79, data);
         ASSERT_TRUE(progress.shown);
         QTRY_VERIFY_WITH_TIMEOUT(!progress.shown, 10000);
-        EXPECT_FALSE(commands.sensorSearchRunning()) << firstStepCame;
+        EXPECT_FALSE(commands.sensorSearchRunning()) << replies.size();
     }
     EXPECT_TRUE(prompter.prompts.isEmpty());
 
