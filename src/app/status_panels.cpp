@@ -68,9 +68,8 @@ StatusPanels::StatusPanels(QStatusBar* bar, QObject* timerOwner) : QObject(timer
             m_labels[std::size_t(i)] = label;
             panel = label;
         }
-        // Design widths are minimums: a caption or a long device path is never cut off.
         if (m_labels[std::size_t(i)])
-            panel->setMinimumWidth(std::max(kSpecs[i].width, panel->sizeHint().width()));
+            fitToText(i);
         else
             panel->setFixedWidth(kSpecs[i].width);
         panel->setAccessibleName(accessibleName);
@@ -92,8 +91,20 @@ void StatusPanels::setText(int panel, const QString& text)
 {
     if (panel < 0 || panel >= kPanelCount || !m_labels[std::size_t(panel)])
         return;
-    m_labels[std::size_t(panel)]->setText(text);
-    m_labels[std::size_t(panel)]->setToolTip(text);
+    QLabel* label = m_labels[std::size_t(panel)];
+    label->setText(text);
+    label->setToolTip(text);
+    fitToText(panel);
+}
+
+void StatusPanels::fitToText(int panel)
+{
+    // The design width is a minimum; a longer text (a device path) widens the panel, and a shorter
+    // one gives the room back.
+    QLabel* label = m_labels[std::size_t(panel)];
+    // A label's size hint is never below its minimum width: that goes first.
+    label->setMinimumWidth(0);
+    label->setMinimumWidth(std::max(kSpecs[panel].width, label->sizeHint().width()));
 }
 
 void StatusPanels::flashReceive()

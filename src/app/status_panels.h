@@ -31,6 +31,8 @@ public:
     void flashChecksumError();
 
 private:
+    void fitToText(int panel);
+
     std::array<QLabel*, kPanelCount> m_labels{};
     QProgressBar* m_receive = nullptr;
     QProgressBar* m_transmit = nullptr;

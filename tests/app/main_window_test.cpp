@@ -303,6 +303,26 @@ TEST_F(MainWindowTest, StartupReopensRememberedPort)
     EXPECT_TRUE(mainForm.session().link().readerRunning());
 }
 
+TEST_F(MainWindowTest, PortPanelShowsTheWholeNameWhateverItsLength)
+{
+    const QString longName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    settings().writeString(QStringLiteral("CurrCOMM"), longName);
+    MainWindow& mainForm = createWindow();
+    mainForm.resize(800, 600);
+    mainForm.show();
+    auto* panel = child<QLabel>(&mainForm, "StatusBar1Panel2");
+    for (const QString& name : {QStringLiteral("COM2"), longName, QStringLiteral("COM3")}) {
+        port.missing.clear();
+        mainForm.session().link().openPort(name, QStringLiteral("19200"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->text(), name);
+        EXPECT_EQ(panel->toolTip(), name);
+        EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+    }
+    EXPECT_LT(panel->minimumWidth(), panel->fontMetrics().horizontalAdvance(longName))
+        << "a short name gives the room back";
+}
+
 TEST_F(MainWindowTest, ClosingTheMainWindowLeavesNoOtherWindowOpen)
 {
     MainWindow& mainForm = createWindow();
