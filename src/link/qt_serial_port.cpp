@@ -1,5 +1,6 @@
 #include "link/qt_serial_port.h"
 
+#include "link/low_latency.h"
 #include "link/port_names.h"
 
 #include <QSerialPort>
@@ -39,6 +40,7 @@ bool QtSerialPort::open(const QString& portName, const QString& baudText)
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_lowLatency = requestLowLatency(*m_port);
     m_port->clear();
     return true;
 }

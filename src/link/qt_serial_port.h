@@ -21,8 +21,12 @@ public:
     qint64 bytesAvailable() const override;
     void purge() override;
 
+    // Whether the driver hands received bytes on at once (asked for at every opening).
+    bool lowLatency() const { return m_lowLatency; }
+
 private:
     QSerialPort* m_port;
+    bool m_lowLatency = false;
 };
 
 }  // namespace kv7m

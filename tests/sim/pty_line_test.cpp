@@ -35,6 +35,7 @@ TEST(PtyLine, ProgramPortTalksToTheUnitThroughAPseudoTerminal)
 
     QtSerialPort port;
     ASSERT_TRUE(port.open(link, QStringLiteral("19200")));
+    EXPECT_FALSE(port.lowLatency()) << "a pseudo-terminal has no such mode; it opens all the same";
     port.write(":0132CD\r\n");
     QByteArray received;
     ASSERT_TRUE(QTest::qWaitFor(
