@@ -2,6 +2,7 @@
 
 #include "app/file_dialog_chooser.h"
 #include "common/replace_process.h"
+#include "link/port_dialog.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -32,6 +33,8 @@ struct AppServices {
     std::function<int(const QByteArray& program)> replaceProcess = &kv7m::replaceProcess;
     // Where text files go to and come from.
     std::shared_ptr<FileChooser> fileChooser = std::make_shared<FileDialogChooser>();
+    // The serial ports present now, for the port dialog's list.
+    SerialPortList serialPorts = &systemSerialPorts;
 };
 
 }  // namespace kv7m

@@ -200,7 +200,8 @@ void MainWindow::showPortDialog()
 PortDialog& MainWindow::portDialog()
 {
     if (!m_portDialog) {
-        m_portDialog = new PortDialog(m_session.link(), m_services.settings, m_services.prompter, this);
+        m_portDialog =
+            new PortDialog(m_session.link(), m_services.settings, m_services.prompter, m_services.serialPorts, this);
         connect(m_portDialog, &PortDialog::staleRowTimeOutChosen, this, &MainWindow::setStaleRowTimeOut);
         connect(m_portDialog, &PortDialog::replyTimeOutChosen, &m_liveData->queryMode(), &QueryMode::setReplyTimeOut);
         connect(m_portDialog, &PortDialog::settingsApplied, this,

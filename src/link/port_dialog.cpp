@@ -14,7 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kv7m {
 
@@ -30,12 +33,19 @@ QLabel* captionLabel(const QString& text, QWidget* buddy, QWidget* parent)
 
 }  // namespace
 
-PortDialog::PortDialog(ComPortLink& link, AppSettings& settings, Prompter& prompter, QWidget* parent)
+PortDialog::PortDialog(ComPortLink& link, AppSettings& settings, Prompter& prompter, SerialPortList ports,
+                       QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       m_link(link),
       m_settings(settings),
-      m_prompter(prompter)
+      m_prompter(prompter),
+      m_ports(std::move(ports)),
+      m_refreshTimer(new QTimer(this))
 {
+    m_refreshTimer->setObjectName(QStringLiteral("PortListTimer"));
+    m_refreshTimer->setInterval(kPortListRefreshMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &PortDialog::refreshPortList);
+
     setObjectName(QStringLiteral("COMMPortForm"));
     setWindowTitle(QStringLiteral("Терминал"));
 
@@ -101,9 +111,10 @@ PortDialog::PortDialog(ComPortLink& link, AppSettings& settings, Prompter& promp
 void PortDialog::fillPortList()
 {
     const QString text = m_portBox->currentText();
+    m_listed = m_ports ? m_ports() : QList<SystemPort>{};
     m_portBox->clear();
     m_portBox->addItems(standardPortNames());
-    for (const SystemPort& port : systemSerialPorts()) {
+    for (const SystemPort& port : m_listed) {
         int index = m_portBox->findText(port.name, Qt::MatchFixedString);
         if (index < 0) {
             m_portBox->addItem(port.name);
@@ -112,6 +123,21 @@ void PortDialog::fillPortList()
         m_portBox->setItemData(index, port.description, Qt::ToolTipRole);
     }
     m_portBox->setEditText(text);
+}
+
+void PortDialog::refreshPortList()
+{
+    // The list is rebuilt only when an adapter came or went: what the user typed stays.
+    if (m_ports && m_ports() != m_listed) {
+        fillPortList();
+        showPortDescription();
+    }
+}
+
+void PortDialog::hideEvent(QHideEvent* event)
+{
+    m_refreshTimer->stop();
+    QDialog::hideEvent(event);
 }
 
 void PortDialog::showPortDescription()
@@ -124,6 +150,7 @@ void PortDialog::showPortDescription()
 
 void PortDialog::showEvent(QShowEvent* event)
 {
+    m_refreshTimer->start();
     // Restoring a minimized dialog keeps what the user has typed.
     if (event->spontaneous()) {
         QDialog::showEvent(event);

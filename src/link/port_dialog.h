@@ -1,13 +1,17 @@
 #pragma once
 
+#include "link/port_names.h"
 #include "link/port_settings.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace kv7m {
 
@@ -15,11 +19,18 @@ class AppSettings;
 class ComPortLink;
 class Prompter;
 
-// Port dialog "Терминал": port, baud rate and the program's two time-outs.
+// The serial ports present now.
+using SerialPortList = std::function<QList<SystemPort>()>;
+
+// Port dialog "Терминал": port, baud rate and the program's two time-outs. While it is open, the
+// port list follows adapters plugged in and pulled out.
 class PortDialog : public QDialog {
     Q_OBJECT
 public:
-    PortDialog(ComPortLink& link, AppSettings& settings, Prompter& prompter, QWidget* parent = nullptr);
+    static constexpr int kPortListRefreshMs = 1000;
+
+    PortDialog(ComPortLink& link, AppSettings& settings, Prompter& prompter, SerialPortList ports = &systemSerialPorts,
+               QWidget* parent = nullptr);
 
 public slots:
     void acceptSettings();
@@ -33,9 +44,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void fillPortList();
+    void refreshPortList();
     void showPortDescription();
 
     ComPortLink& m_link;
@@ -48,6 +61,9 @@ private:
     QPushButton* m_okButton;
     QPushButton* m_cancelButton;
     QLabel* m_portDescription;
+    SerialPortList m_ports;
+    QList<SystemPort> m_listed;
+    QTimer* m_refreshTimer;
 };
 
 }  // namespace kv7m

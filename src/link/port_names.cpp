@@ -1,5 +1,7 @@
 #include "link/port_names.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 
@@ -32,6 +34,17 @@ QString devicePathForPortName(const QString& portName)
 #endif
 }
 
+QString portDescription(const QString& description, const QString& manufacturer, const QString& serialNumber)
+{
+    QString text = description.trimmed();
+    if (!manufacturer.trimmed().isEmpty() && !text.contains(manufacturer.trimmed()))
+        text = text.isEmpty() ? manufacturer.trimmed()
+                              : text + QStringLiteral(" (") + manufacturer.trimmed() + QLatin1Char(')');
+    if (!serialNumber.trimmed().isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("S/N ") + serialNumber.trimmed();
+    return text;
+}
+
 QList<SystemPort> systemSerialPorts()
 {
     QList<SystemPort> ports;
@@ -42,13 +55,23 @@ QList<SystemPort> systemSerialPorts()
 #else
         const QString name = info.systemLocation();
 #endif
-        QString description = info.description();
-        if (!info.manufacturer().isEmpty() && !description.contains(info.manufacturer()))
-            description = description.isEmpty()
-                              ? info.manufacturer()
-                              : description + QStringLiteral(" (") + info.manufacturer() + QLatin1Char(')');
-        ports.append({name, description});
+        ports.append({name, portDescription(info.description(), info.manufacturer(), info.serialNumber())});
     }
+#ifdef Q_OS_LINUX
+    // udev's stable names are links to the device.
+    const QDir byId(QStringLiteral("/dev/serial/by-id"));
+    const QFileInfoList links = byId.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& link : links) {
+        const QString device = link.canonicalFilePath();
+        for (const QSerialPortInfo& info : infos) {
+            if (info.systemLocation() == device) {
+                ports.append({link.absoluteFilePath(),
+                              portDescription(info.description(), info.manufacturer(), info.serialNumber())});
+                break;
+            }
+        }
+    }
+#endif
     return ports;
 }
 

@@ -394,6 +394,38 @@ protected:
     QPushButton* cancel = nullptr;
 };
 
+TEST_F(PortDialogTest, PortListFollowsAdaptersWhileOpenAndKeepsWhatIsTyped)
+{
+    QList<SystemPort> present = {{QStringLiteral("/dev/ttyS0"), QString()}};
+    services.serialPorts = [&present] { return present; };
+    QDialog& dialog = showDialog();
+    auto* refresh = child<QTimer>(&dialog, "PortListTimer");
+    ASSERT_TRUE(refresh->isActive());
+    EXPECT_EQ(refresh->interval(), PortDialog::kPortListRefreshMs);
+    portBox->setEditText(QStringLiteral("/dev/ttyUSB"));
+
+    const QString adapter = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    const QString description = QStringLiteral("FT232R USB UART (FTDI), S/N A50285BI");
+    present += {{QStringLiteral("/dev/ttyUSB0"), description}, {adapter, description}};
+    QMetaObject::invokeMethod(refresh, "timeout");
+    EXPECT_EQ(portBox->findText(adapter), portBox->count() - 1);
+    EXPECT_EQ(portBox->itemData(portBox->findText(QStringLiteral("/dev/ttyUSB0")), Qt::ToolTipRole).toString(),
+              description);
+    EXPECT_EQ(portBox->currentText(), QStringLiteral("/dev/ttyUSB")) << "what the user typed stays";
+
+    portBox->setEditText(adapter);
+    EXPECT_EQ(child<QLabel>(&dialog, "lblPortDescription")->text(), description);
+    present.removeLast();
+    present.removeLast();
+    QMetaObject::invokeMethod(refresh, "timeout");
+    EXPECT_EQ(portBox->findText(adapter), -1) << "the pulled adapter leaves the list";
+    EXPECT_EQ(portBox->currentText(), adapter);
+    EXPECT_TRUE(child<QLabel>(&dialog, "lblPortDescription")->isHidden());
+
+    cancel->click();
+    EXPECT_FALSE(refresh->isActive()) << "no polling while the dialog is closed";
+}
+
 TEST_F(PortDialogTest, ShowsTheStoredValues)
 {
     settings().writeString(QStringLiteral("CurrComm"), QStringLiteral("COM6"));

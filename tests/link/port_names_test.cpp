@@ -29,3 +29,27 @@ TEST(PortNames, ComNamesMapToSystemDevices)
     for (const Case& c : cases)
         EXPECT_EQ(devicePathForPortName(QString::fromLatin1(c.name)), QString::fromLatin1(c.device)) << c.name;
 }
+
+TEST(PortNames, DescriptionJoinsWhatTheSystemReports)
+{
+    const struct {
+        const char* description;
+        const char* manufacturer;
+        const char* serialNumber;
+        const char* shown;
+    } cases[] = {
+        {"FT232R USB UART", "FTDI", "A50285BI", "FT232R USB UART (FTDI), S/N A50285BI"},
+        {"USB-Serial Controller", "Prolific", "", "USB-Serial Controller (Prolific)"},
+        {"Prolific USB-Serial", "Prolific", "", "Prolific USB-Serial"},
+        {"", "FTDI", "A1", "FTDI, S/N A1"},
+        {"", "", "A1", "S/N A1"},
+        {"ttyS0", "", "", "ttyS0"},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(portDescription(QString::fromUtf8(c.description), QString::fromUtf8(c.manufacturer),
+                                  QString::fromUtf8(c.serialNumber)),
+                  QString::fromUtf8(c.shown))
+            << c.shown;
+    }
+}
