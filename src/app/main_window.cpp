@@ -97,6 +97,11 @@ void MainWindow::wireSession()
     connect(&session.link(), &ComPortLink::portNameChanged, this,
             [this](const QString& name) { m_status->setText(StatusPanels::PortPanel, name); });
     connect(&session.link(), &ComPortLink::portDialogWanted, this, &MainWindow::showPortDialog);
+    // A port that went away and came back is told in the status bar, never in a box.
+    connect(&session.link(), &ComPortLink::connectionLost, this,
+            [this](const QString& name) { m_status->setText(StatusPanels::MessagePanel, port_text::lost(name)); });
+    connect(&session.link(), &ComPortLink::connectionRestored, this,
+            [this](const QString& name) { m_status->setText(StatusPanels::MessagePanel, port_text::restored(name)); });
     // Bootloader mode shows in the menu: "Выход из загрузчика" instead of "Загрузчик".
     connect(&session.link(), &ComPortLink::bootloaderModeChanged, this, [this](bool on) {
         m_menu.exitBootloader->setVisible(on);

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
 namespace kv7m {
 
 class AppSettings;
@@ -36,17 +38,31 @@ public:
 
     SerialPort& port() { return m_port; }
 
+    // After the open port was lost, the same port is tried again this often until it opens.
+    static constexpr int kReconnectMs = 1000;
+    bool reconnecting() const;
+
 signals:
     void portNameChanged(const QString& name);
     void portDialogWanted();
     void bootloaderModeChanged(bool on);
+    // The open port went away; it is tried again without a word until it comes back.
+    void connectionLost(const QString& portName);
+    void connectionRestored(const QString& portName);
 
 private:
+    void onPortLost();
+    void tryReconnect();
+
     SerialPort& m_port;
     AppSettings& m_settings;
     Prompter& m_prompter;
     bool m_readerRunning = false;
     bool m_bootloaderMode = false;
+    // The port as last opened, to open again after it was lost.
+    QString m_openName;
+    QString m_openBaud;
+    QTimer* m_reconnectTimer;
 };
 
 // Texts of the port's messages.
@@ -54,6 +70,16 @@ namespace port_text {
 inline const QString NoPort = QStringLiteral("n/a");
 inline const QString PortBusy = QStringLiteral("Порт занят");
 inline const QString ChoosePortQuestion = QStringLiteral("СОМ порт не выбран. Выбрать?");
+// Status-bar lines of a port that went away and came back.
+inline QString lost(const QString& portName)
+{
+    return QStringLiteral("Порт %1 пропал (адаптер отключён?). Он будет открыт снова, как только появится.")
+        .arg(portName);
+}
+inline QString restored(const QString& portName)
+{
+    return QStringLiteral("Порт %1 снова открыт.").arg(portName);
+}
 }  // namespace port_text
 
 }  // namespace kv7m

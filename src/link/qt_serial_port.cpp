@@ -18,6 +18,16 @@ QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent), m_port(new QSe
     // Queued: a reply handler's message box must not sit inside the port's own signal, which the
     // port does not raise again until it returns; the line would stop for as long as the box is open.
     connect(m_port, &QSerialPort::readyRead, this, &SerialPort::bytesArrived, Qt::QueuedConnection);
+    // Queued: the port is closed outside its own error handling.
+    connect(
+        m_port, &QSerialPort::errorOccurred, this,
+        [this](QSerialPort::SerialPortError error) {
+            if (error != QSerialPort::ResourceError || !m_port->isOpen())
+                return;
+            m_port->close();
+            emit lost();
+        },
+        Qt::QueuedConnection);
 }
 
 QtSerialPort::~QtSerialPort() = default;

@@ -28,6 +28,9 @@ public:
 
 signals:
     void bytesArrived();
+    // The open device went away (a USB adapter pulled out, the far end of a pseudo-terminal
+    // closed); the port is closed.
+    void lost();
 };
 
 }  // namespace kv7m

@@ -1,5 +1,7 @@
 #include "sim/simulated_serial_port.h"
 
+#include <utility>
+
 #include "sim/simulated_unit.h"
 
 namespace kv7m::sim {
@@ -7,7 +9,7 @@ namespace kv7m::sim {
 SimulatedSerialPort::SimulatedSerialPort(SimulatedUnit& unit, QObject* parent) : SerialPort(parent), m_unit(unit)
 {
     connect(&m_unit, &SimulatedUnit::transmit, this, [this](const QByteArray& bytes) {
-        if (!alive())
+        if (!m_open)
             return;
         m_incoming += bytes;
         emit bytesArrived();
@@ -18,7 +20,6 @@ SimulatedSerialPort::SimulatedSerialPort(SimulatedUnit& unit, QObject* parent) :
 bool SimulatedSerialPort::open(const QString& portName, const QString&)
 {
     m_open = m_present && !portName.trimmed().isEmpty();
-    m_dead = false;
     m_incoming.clear();
     return m_open;
 }
@@ -26,13 +27,12 @@ bool SimulatedSerialPort::open(const QString& portName, const QString&)
 void SimulatedSerialPort::close()
 {
     m_open = false;
-    m_dead = false;
     m_incoming.clear();
 }
 
 qint64 SimulatedSerialPort::write(const QByteArray& bytes)
 {
-    if (!alive())
+    if (!m_open)
         return -1;
     emit sentToUnit(bytes);
     m_unit.receiveFromLine(bytes);
@@ -50,8 +50,9 @@ QByteArray SimulatedSerialPort::read(qint64 maxBytes)
 void SimulatedSerialPort::pull()
 {
     m_present = false;
-    m_dead = m_open;
     m_incoming.clear();
+    if (std::exchange(m_open, false))
+        emit lost();
 }
 
 }  // namespace kv7m::sim

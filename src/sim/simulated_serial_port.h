@@ -20,11 +20,11 @@ public:
     qint64 bytesAvailable() const override { return m_incoming.size(); }
     void purge() override { m_incoming.clear(); }
 
-    // The device vanishes, as a USB adapter pulled out: the port stays open but nothing arrives,
-    // writes fail, and it cannot be opened again until the device is back. Also done by the unit
-    // at its `pullAtReply`.
+    // The device vanishes, as a USB adapter pulled out: an open port closes and says it is lost,
+    // and it cannot be opened again until the device is back. Also done by the unit at its
+    // `pullAtReply`.
     void pull();
-    // The device is back; an open port stays dead until it is opened again.
+    // The device is back, to be opened again.
     void plugBack() { m_present = true; }
     bool isPulled() const { return !m_present; }
 
@@ -33,13 +33,9 @@ signals:
     void sentToUnit(const QByteArray& bytes);
 
 private:
-    bool alive() const { return m_open && !m_dead; }
-
     SimulatedUnit& m_unit;
     bool m_open = false;
     bool m_present = true;
-    // Open on a device that has since gone.
-    bool m_dead = false;
     QByteArray m_incoming;
 };
 

@@ -3,6 +3,7 @@
 // program's message, never with part of it shown as done, and the next run after the port is
 // opened again gets the exact data.
 #include "app/live_data.h"
+#include "app/status_panels.h"
 #include "common/app_settings.h"
 #include "editors/channel_constants_dialog.h"
 #include "editors/extended_table_block.h"
@@ -10,6 +11,7 @@
 #include "editors/point_table_model.h"
 #include "editors/table_exchange.h"
 #include "editors/table_text_file.h"
+#include "link/com_port_link.h"
 #include "link/frame_assembler.h"
 #include "link/qt_serial_port.h"
 #include "protocol/paced_table_transfer.h"
@@ -394,6 +396,14 @@ TEST_P(FaultInjection, EndsWithExactDataOrItsMessageAndWorksAgainOnceReopened)
     unit.faults() = faultsOf(fault, faultyOrdinal);
     ASSERT_NO_FATAL_FAILURE(run(operation, endsWithMessage(fault), 1));
     EXPECT_EQ(port.isPulled(), fault == Fault::LinePulled);
+    if (fault == Fault::LinePulled) {
+        // Said once in the status bar; the port opens again by itself once the device is back.
+        EXPECT_EQ(window->statusPanelText(StatusPanels::MessagePanel), port_text::lost(QStringLiteral("SIM")));
+        EXPECT_FALSE(port.isOpen());
+        port.plugBack();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return port.isOpen(); }, kRunMs));
+        EXPECT_EQ(window->statusPanelText(StatusPanels::MessagePanel), port_text::restored(QStringLiteral("SIM")));
+    }
     ASSERT_NO_FATAL_FAILURE(reopenPort());
     run(operation, false, 2);
     EXPECT_TRUE(prompter.answers.empty());

@@ -6,8 +6,11 @@
 #include "support/temp_settings.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace kv7m;
 using namespace kv7m::test;
@@ -121,6 +124,69 @@ TEST_F(ComPortLinkTest, StartupWithNoPortAsksAndNoShowsNa)
     EXPECT_TRUE(portPanel.isEmpty());
     EXPECT_EQ(port.openCount, 0);
     EXPECT_FALSE(link.readerRunning());
+}
+
+TEST_F(ComPortLinkTest, LostPortIsSaidOnceAndOpenedAgainSilentlyWhenItComesBack)
+{
+    const QString name = QStringLiteral("/dev/ttyUSB0");
+    ASSERT_TRUE(link.openPort(name, QStringLiteral("57600")));
+    link.setReaderRunning(true);
+    QSignalSpy lost(&link, &ComPortLink::connectionLost);
+    QSignalSpy restored(&link, &ComPortLink::connectionRestored);
+    auto* retry = link.findChild<QTimer*>(QStringLiteral("ReconnectTimer"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->interval(), ComPortLink::kReconnectMs);
+
+    port.pull();
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_EQ(lost.at(0).at(0).toString(), name);
+    EXPECT_FALSE(link.readerRunning());
+    EXPECT_TRUE(link.reconnecting());
+    // Tries while it is away say nothing.
+    const int opens = port.openCount;
+    for (int tick = 0; tick < 3; ++tick)
+        QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_EQ(port.openCount, opens + 3);
+    EXPECT_TRUE(prompter.prompts.isEmpty());
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_TRUE(restored.isEmpty());
+
+    port.missing.clear();
+    portPanel.clear();
+    QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.openedName, name);
+    EXPECT_EQ(port.openedBaud, QStringLiteral("57600"));
+    EXPECT_EQ(restored.size(), 1);
+    EXPECT_EQ(portPanel, name);
+    EXPECT_TRUE(link.readerRunning());
+    EXPECT_FALSE(link.reconnecting());
+    EXPECT_TRUE(prompter.prompts.isEmpty());
+}
+
+TEST_F(ComPortLinkTest, UsersOwnChoiceEndsTheWaitForALostPort)
+{
+    const struct {
+        const char* name;
+        std::function<void(ComPortLink&)> choose;
+    } choices[] = {
+        {"another port", [](ComPortLink& l) { l.openPort(QStringLiteral("COM2"), QStringLiteral("19200")); }},
+        {"closing", [](ComPortLink& l) { l.closePort(); }},
+    };
+    for (const auto& choice : choices) {
+        port.missing.clear();
+        ASSERT_TRUE(link.openPort(QStringLiteral("COM1"), QStringLiteral("19200")));
+        port.pull();
+        ASSERT_TRUE(link.reconnecting()) << choice.name;
+        choice.choose(link);
+        EXPECT_FALSE(link.reconnecting()) << choice.name;
+    }
+    // A port closed by the user is not waited for when it is lost.
+    port.missing.clear();
+    ASSERT_TRUE(link.openPort(QStringLiteral("COM1"), QStringLiteral("19200")));
+    link.closePort();
+    port.pull();
+    EXPECT_FALSE(link.reconnecting());
 }
 
 TEST_F(ComPortLinkTest, BootloaderModeAnnouncesOnlyChanges)

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace kv7m::test {
 
 // A serial line in memory: opens any name not marked missing, keeps what is written and delivers
@@ -51,6 +53,14 @@ public:
     }
     // Bytes that arrive without a signal, as while the port's own signal is still being handled.
     void deliverQuietly(const QByteArray& bytes) { m_incoming += bytes; }
+    // The device goes away, as a USB adapter pulled out; it opens again once no longer missing.
+    void pull()
+    {
+        missing.insert(openedName);
+        m_incoming.clear();
+        if (std::exchange(m_open, false))
+            emit lost();
+    }
 
     QSet<QString> missing;
     QString openedName;
