@@ -94,7 +94,9 @@ void StatusPanels::setText(int panel, const QString& text)
     QLabel* label = m_labels[std::size_t(panel)];
     label->setText(text);
     label->setToolTip(text);
-    fitToText(panel);
+    // The port's name is always seen whole; a long message is cut, and whole in its tool tip.
+    if (panel == PortPanel)
+        fitToText(panel);
 }
 
 void StatusPanels::fitToText(int panel)

@@ -7,6 +7,7 @@
 #include "link/com_port_link.h"
 #include "link/port_names.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -110,8 +111,14 @@ PortDialog::PortDialog(ComPortLink& link, AppSettings& settings, Prompter& promp
 
 void PortDialog::fillPortList()
 {
+    fillPortList(m_ports ? m_ports() : QList<SystemPort>{});
+}
+
+void PortDialog::fillPortList(const QList<SystemPort>& ports)
+{
     const QString text = m_portBox->currentText();
-    m_listed = m_ports ? m_ports() : QList<SystemPort>{};
+    const int cursor = m_portBox->lineEdit()->cursorPosition();
+    m_listed = ports;
     m_portBox->clear();
     m_portBox->addItems(standardPortNames());
     for (const SystemPort& port : m_listed) {
@@ -123,15 +130,20 @@ void PortDialog::fillPortList()
         m_portBox->setItemData(index, port.description, Qt::ToolTipRole);
     }
     m_portBox->setEditText(text);
+    m_portBox->lineEdit()->setCursorPosition(cursor);
 }
 
 void PortDialog::refreshPortList()
 {
-    // The list is rebuilt only when an adapter came or went: what the user typed stays.
-    if (m_ports && m_ports() != m_listed) {
-        fillPortList();
-        showPortDescription();
-    }
+    // The list is rebuilt only when an adapter came or went, never under an open drop-down; what
+    // the user typed stays, the cursor where it was.
+    if (!m_ports || m_portBox->view()->isVisible())
+        return;
+    const QList<SystemPort> ports = m_ports();
+    if (ports == m_listed)
+        return;
+    fillPortList(ports);
+    showPortDescription();
 }
 
 void PortDialog::hideEvent(QHideEvent* event)

@@ -48,6 +48,7 @@ protected:
 
 private:
     void fillPortList();
+    void fillPortList(const QList<SystemPort>& ports);
     void refreshPortList();
     void showPortDescription();
 

@@ -22,7 +22,13 @@ QtSerialPort::QtSerialPort(QObject* parent) : SerialPort(parent), m_port(new QSe
     connect(
         m_port, &QSerialPort::errorOccurred, this,
         [this](QSerialPort::SerialPortError error) {
-            if (error != QSerialPort::ResourceError || !m_port->isOpen())
+            // A read that fails is the device gone too: after a USB adapter is pulled, reads end
+            // at once with no bytes, which the port reports as a read error. An error from
+            // before the port was opened again is over (opening clears it).
+            const auto gone = [](QSerialPort::SerialPortError e) {
+                return e == QSerialPort::ResourceError || e == QSerialPort::ReadError;
+            };
+            if (!gone(error) || !m_port->isOpen() || !gone(m_port->error()))
                 return;
             m_port->close();
             emit lost();

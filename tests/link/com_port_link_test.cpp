@@ -181,11 +181,11 @@ TEST_F(ComPortLinkTest, UsersOwnChoiceEndsTheWaitForALostPort)
         choice.choose(link);
         EXPECT_FALSE(link.reconnecting()) << choice.name;
     }
-    // A port closed by the user is not waited for when it is lost.
+    // A port closed by the user is not waited for, even when word that it was lost comes late.
     port.missing.clear();
     ASSERT_TRUE(link.openPort(QStringLiteral("COM1"), QStringLiteral("19200")));
     link.closePort();
-    port.pull();
+    emit port.lost();
     EXPECT_FALSE(link.reconnecting());
 }
 

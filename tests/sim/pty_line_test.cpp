@@ -51,6 +51,20 @@ TEST(PtyLine, ProgramPortTalksToTheUnitThroughAPseudoTerminal)
     EXPECT_FALSE(QFileInfo::exists(link)) << "the link goes with the line";
 }
 
+TEST(PtyLine, ProgramPortSaysItIsLostWhenTheFarEndCloses)
+{
+    sim::PtyLine line;
+    QString error;
+    ASSERT_TRUE(line.open(&error)) << error.toStdString();
+    QtSerialPort port;
+    ASSERT_TRUE(port.open(line.devicePath(), QStringLiteral("19200")));
+    QSignalSpy lost(&port, &SerialPort::lost);
+    line.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lost.isEmpty(); }, 10000));
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_FALSE(port.isOpen());
+}
+
 namespace {
 
 // Record lines in every archive file under `folder`.
