@@ -30,11 +30,11 @@ QByteArray tabbedLine(const QStringList& cells)
     return line;
 }
 
-// The file's last line has no line end: a crash cut it short.
-bool lastLineCutShort(const QString& path)
+// The open file's last line has no line end: a crash cut it short. A file opened for writing
+// only, or a device, cannot tell, and is taken as whole.
+bool lastLineCutShort(QFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() == 0)
+    if (!file.isReadable() || file.isSequential() || file.size() == 0)
         return false;
     return file.size() < 2 || !file.seek(file.size() - 2) || file.read(2) != "\r\n";
 }
@@ -109,7 +109,9 @@ bool MeasurementArchive::appendRecord(const QString& dataPath, int channelIndex,
         }
         bytes = tabbedLine(headings);
     } else {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Readable too, to look at the end of the last line; writes still go to the end.
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered) &&
+            !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
             reportWriteFailure();
             return false;
         }
@@ -118,7 +120,7 @@ bool MeasurementArchive::appendRecord(const QString& dataPath, int channelIndex,
         if (file.size() == 0)
             bytes = tabbedLine(headings);
         // A line cut short by a crash is closed first; the record would join it and be lost.
-        else if (lastLineCutShort(path))
+        else if (lastLineCutShort(file))
             bytes = "\r\n";
     }
     bytes += tabbedLine(cells);

@@ -1,8 +1,8 @@
 #include "sim/simulated_serial_port.h"
 
-#include <utility>
-
 #include "sim/simulated_unit.h"
+
+#include <utility>
 
 namespace kv7m::sim {
 

@@ -98,10 +98,10 @@ void SimulatedUnit::enqueueOutput(QByteArray bytes, qint64 earliestUs)
 
 void SimulatedUnit::run()
 {
-    // The timer was started early (see schedule()); the last stretch is waited out here, on the
-    // monotonic clock, so output leaves at its character time rather than at the next millisecond.
+    // The timer was started early and rounded down to whole milliseconds (see schedule()): the
+    // last stretch, up to a millisecond more than kSpinUs, is waited out here on the monotonic
+    // clock, so output leaves at its character time rather than at the next millisecond.
     const qint64 due = nextDueUs();
-    // The timer was rounded down to whole milliseconds: it fires up to a millisecond before kSpinUs.
     if (due >= 0 && due - nowUs() <= kSpinUs + 1000) {
         while (nowUs() < due) {
         }
