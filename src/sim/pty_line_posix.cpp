@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace kv7m::sim {
 
 namespace {
@@ -22,6 +24,18 @@ constexpr qsizetype kMaxPending = 4096;
 QString systemError(const char* what)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+int baudOf(speed_t speed)
+{
+    static constexpr std::pair<speed_t, int> kRates[] = {{B1200, 1200},   {B2400, 2400},    {B4800, 4800},
+                                                         {B9600, 9600},   {B19200, 19200},  {B38400, 38400},
+                                                         {B57600, 57600}, {B115200, 115200}};
+    for (const auto& [constant, rate] : kRates) {
+        if (speed == constant)
+            return rate;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -35,6 +49,7 @@ PtyLine::~PtyLine()
 
 bool PtyLine::open(QString* error)
 {
+    close();
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
         *error = systemError("posix_openpt");
@@ -67,6 +82,15 @@ bool PtyLine::open(QString* error)
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyLine::flush);
     return true;
+}
+
+int PtyLine::peerBaud() const
+{
+    // On Linux the master reads back the slave's settings, which is where the program sets its rate.
+    termios settings{};
+    if (m_master < 0 || tcgetattr(m_master, &settings) != 0)
+        return 0;
+    return baudOf(cfgetospeed(&settings));
 }
 
 bool PtyLine::makeLink(const QString& linkPath, QString* error)

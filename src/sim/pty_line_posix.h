@@ -19,10 +19,15 @@ public:
     ~PtyLine() override;
 
     bool open(QString* error);
+    bool isOpen() const { return m_master >= 0; }
     QString devicePath() const { return m_devicePath; }
+    // The baud rate the program set on its end, read afresh from the terminal's settings; 0 when
+    // closed or not one of the usual rates 1200..115200.
+    int peerBaud() const;
     // A stable name for the device: a symbolic link at `linkPath` (an existing link is replaced,
     // anything else there is left alone). Removed again when the line closes.
     bool makeLink(const QString& linkPath, QString* error);
+    // Both ends go, and the link with them: the program's open port sees its device vanish.
     void close();
 
     void write(const QByteArray& bytes);

@@ -17,10 +17,15 @@ SimulatedSerialPort::SimulatedSerialPort(SimulatedUnit& unit, QObject* parent) :
     connect(&m_unit, &SimulatedUnit::linePulled, this, &SimulatedSerialPort::pull);
 }
 
-bool SimulatedSerialPort::open(const QString& portName, const QString&)
+bool SimulatedSerialPort::open(const QString& portName, const QString& baudText)
 {
     m_open = m_present && !portName.trimmed().isEmpty();
     m_incoming.clear();
+    if (m_open) {
+        bool ok = false;
+        const int baud = baudText.trimmed().toInt(&ok);
+        m_unit.setPeerBaud(ok && baud > 0 ? baud : 0);
+    }
     return m_open;
 }
 

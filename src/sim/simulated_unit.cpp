@@ -1,6 +1,7 @@
 #include "sim/simulated_unit.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kv7m::sim {
 
@@ -13,6 +14,15 @@ QByteArray spoilLrc(QByteArray frame)
     if (i > 0)
         frame[i] = frame[i] == '0' ? '1' : '0';
     return frame;
+}
+
+// What a UART at another rate makes of the bytes: one junk byte for each, never a frame character
+// and never printable, so nothing of it can pass for the unit's answer.
+QByteArray garbled(QByteArray bytes)
+{
+    for (char& c : bytes)
+        c = char(std::uint8_t(c) | 0x80);
+    return bytes;
 }
 
 }  // namespace
@@ -32,6 +42,11 @@ qint64 SimulatedUnit::wireUs(qsizetype chars) const
     return m_faults.baud > 0 ? qint64(chars) * 10'000'000 / m_faults.baud : 0;
 }
 
+bool SimulatedUnit::ratesDiffer() const
+{
+    return m_faults.unitBaud > 0 && m_peerBaud > 0 && m_peerBaud != m_faults.unitBaud;
+}
+
 void SimulatedUnit::receiveFromLine(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
@@ -39,7 +54,14 @@ void SimulatedUnit::receiveFromLine(const QByteArray& bytes)
     // The last byte reaches the unit one wire time after the line is free.
     const qint64 due = std::max(nowUs(), m_inputLineFreeUs) + wireUs(bytes.size());
     m_inputLineFreeUs = due;
-    m_input.push_back({due, bytes});
+    if (m_faults.echo) {
+        // The adapter hears its own bytes as they go out: they are back when they reach the unit,
+        // and its answer can only follow.
+        const qint64 at = std::max(due, m_outputLineFreeUs);
+        m_output.push_back({at, bytes, true});
+        m_outputLineFreeUs = at;
+    }
+    m_input.push_back({due, ratesDiffer() ? garbled(bytes) : bytes});
     schedule();
 }
 
@@ -113,11 +135,14 @@ void SimulatedUnit::run()
         take(m_model.receive(input.bytes, input.dueUs / 1000), input.dueUs);
     }
     take(m_model.advance(now / 1000), now);
+    if (!m_output.empty() && m_output.front().dueUs <= now)
+        emit aboutToTransmit();
+    const bool garble = ratesDiffer();
     while (!m_output.empty() && m_output.front().dueUs <= now) {
-        const QByteArray bytes = std::move(m_output.front().bytes);
-        m_lastTransmitDueUs = m_output.front().dueUs;
+        const Pending output = std::move(m_output.front());
         m_output.pop_front();
-        emit transmit(bytes);
+        m_lastTransmitDueUs = output.dueUs;
+        emit transmit(garble && !output.local ? garbled(output.bytes) : output.bytes);
     }
     schedule();
 }

@@ -31,6 +31,11 @@ struct LineFaults {
     int pullAtReply = 0;
     // Both directions take their wire time at this rate (10 bits per character); 0: no pacing.
     int baud = 0;
+    // A half-duplex adapter: the PC hears every byte it sends, ahead of the unit's answer.
+    bool echo = false;
+    // The rate the unit's UART runs at (0: whatever the PC's port is set to). A port set to another
+    // rate garbles the line both ways; see SimulatedUnit::setPeerBaud().
+    int unitBaud = 0;
 };
 
 // The unit model on a line: takes the PC's bytes as they arrive, answers with the line's timing
@@ -55,8 +60,16 @@ public:
     void receiveFromLine(const QByteArray& bytes);
     // Puts a frame the PC never asks for (76, 98, 226, 181, 190) on the line.
     void sendFrame(const QByteArray& wireFrame);
+    // The rate the PC's port is set to (0: not known, taken as matching). Bytes are garbled by the
+    // rate in force when they cross the line: the PC's as they arrive, the unit's as they leave.
+    void setPeerBaud(int baud) { m_peerBaud = baud; }
+    int peerBaud() const { return m_peerBaud; }
 
 signals:
+    // Just before output leaves: a carrier that learns its port's rate only by asking (a
+    // pseudo-terminal) calls setPeerBaud() here, so a port reopened at another rate never hears
+    // one clean frame.
+    void aboutToTransmit();
     void transmit(const QByteArray& bytes);
     // The line went dead at reply `pullAtReply`.
     void linePulled();
@@ -65,6 +78,8 @@ private:
     struct Pending {
         qint64 dueUs;
         QByteArray bytes;
+        // The adapter's own echo: it never crosses the unit's UART.
+        bool local = false;
     };
 
     // How long before an output is due the timer fires; covers the timer's own lateness.
@@ -73,6 +88,7 @@ private:
     // The earliest moment something is due (input taken, output sent, model event), or -1.
     qint64 nextDueUs() const;
     qint64 wireUs(qsizetype chars) const;
+    bool ratesDiffer() const;
     void take(std::vector<Emission> emissions, qint64 atUs);
     void enqueueOutput(QByteArray bytes, qint64 earliestUs);
     void run();
@@ -89,6 +105,7 @@ private:
     qint64 m_outputLineFreeUs = 0;
     int m_replyCount = 0;
     qint64 m_lastTransmitDueUs = -1;
+    int m_peerBaud = 0;
 };
 
 }  // namespace kv7m::sim

@@ -60,13 +60,38 @@ int fail(const QString& message)
     return 2;
 }
 
-// Lines on standard input put extra frames on the line.
-void runCommand(SimulatedUnit& unit, const QString& line)
+// What the commands on standard input act on.
+struct Console {
+    SimulatedUnit& unit;
+    PtyLine& line;
+    QString linkPath;
+};
+
+// A fresh pseudo-terminal under the same link; the unit keeps its state, as one whose adapter was
+// plugged back in. The program finds the new device through the link or the printed path.
+void plug(Console& console)
+{
+    if (console.line.isOpen())
+        return;
+    QString error;
+    if (!console.line.open(&error)) {
+        std::fprintf(stderr, "kv7m-unit-sim: %s\n", qPrintable(error));
+        return;
+    }
+    if (!console.linkPath.isEmpty() && !console.line.makeLink(console.linkPath, &error))
+        std::fprintf(stderr, "kv7m-unit-sim: %s\n", qPrintable(error));
+    std::printf("%s\n", qPrintable(console.line.devicePath()));
+    std::fflush(stdout);
+}
+
+// Lines on standard input put extra frames on the line, or pull the device and plug it back.
+void runCommand(Console& console, const QString& line)
 {
     const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return;
     const auto arg = [&words](int i, int fallback) { return words.size() > i ? words[i].toInt() : fallback; };
+    SimulatedUnit& unit = console.unit;
     const UnitModel& model = unit.model();
     const QString code = words[0];
     if (code == QLatin1String("76"))
@@ -79,12 +104,17 @@ void runCommand(SimulatedUnit& unit, const QString& line)
         unit.sendFrame(model.channelConstantsErrorFrame(arg(1, 32), arg(2, 5)));
     else if (code == QLatin1String("190"))
         unit.sendFrame(model.errorTableWriteErrorFrame());
+    else if (code == QLatin1String("pull"))
+        console.line.close();
+    else if (code == QLatin1String("plug"))
+        plug(console);
     else if (code == QLatin1String("quit"))
         QCoreApplication::quit();
     else
-        std::fprintf(stderr,
-                     "kv7m-unit-sim: unknown command '%s' (76, 98 ch cd2, 226 ch code, 181 kind code, 190, quit)\n",
-                     qPrintable(code));
+        std::fprintf(
+            stderr,
+            "kv7m-unit-sim: unknown command '%s' (76, 98 ch cd2, 226 ch code, 181 kind code, 190, pull, plug, quit)\n",
+            qPrintable(code));
 }
 
 }  // namespace
@@ -105,7 +135,8 @@ int main(int argc, char* argv[])
         QStringLiteral("A КВ7М processing unit (ТВМ) in software, behind a pseudo-terminal.\n"
                        "Prints the device path; the configurator opens it as its serial port.\n"
                        "Lines on standard input send extra frames: 76 | 98 CH CD2 | 226 CH CODE | "
-                       "181 KIND CODE | 190 | quit."));
+                       "181 KIND CODE | 190; or act on the device: pull (it vanishes, as a USB adapter pulled "
+                       "out) | plug (a new one under the same link, its path printed) | quit."));
     parser.addHelpOption();
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Bus address of the unit (default 1)."),
                                      QStringLiteral("n"), QStringLiteral("1"));
@@ -125,6 +156,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption baud(
         QStringLiteral("baud"), QStringLiteral("Pace the line at this baud rate, 10 bits a character (0: no pacing)."),
         QStringLiteral("rate"), QStringLiteral("0"));
+    const QCommandLineOption echo(
+        QStringLiteral("echo"), QStringLiteral("Half-duplex adapter: every byte sent comes back ahead of the reply."));
+    const QCommandLineOption speed(QStringLiteral("speed"),
+                                   QStringLiteral("The unit's own baud rate: a port set to another rate sees garbled "
+                                                  "characters both ways; 0: any rate."),
+                                   QStringLiteral("rate"), QStringLiteral("0"));
     const QCommandLineOption drop(QStringLiteral("drop-reply"),
                                   QStringLiteral("Never send the n-th reply (repeatable)."), QStringLiteral("n"));
     const QCommandLineOption corrupt(QStringLiteral("corrupt-lrc"),
@@ -138,7 +175,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Put junk characters between frames."));
     const QCommandLineOption trace(QStringLiteral("trace"), QStringLiteral("Print the bytes of both directions."));
     parser.addOptions(
-        {address, active, calendar, seed, link, channel, baud, drop, corrupt, delay, split, noise, trace});
+        {address, active, calendar, seed, link, channel, baud, echo, speed, drop, corrupt, delay, split, noise, trace});
     parser.process(app);
 
     UnitOptions options;
@@ -165,6 +202,10 @@ int main(int argc, char* argv[])
     faults.baud = parser.value(baud).toInt(&ok);
     if (!ok || faults.baud < 0)
         return fail(QStringLiteral("--baud takes a rate"));
+    faults.echo = parser.isSet(echo);
+    faults.unitBaud = parser.value(speed).toInt(&ok);
+    if (!ok || faults.unitBaud < 0)
+        return fail(QStringLiteral("--speed takes a rate"));
     if (!parseInts(parser.values(drop), faults.dropReplies) ||
         !parseInts(parser.values(corrupt), faults.corruptLrcReplies))
         return fail(QStringLiteral("--drop-reply and --corrupt-lrc take reply numbers from 1"));
@@ -193,11 +234,17 @@ int main(int argc, char* argv[])
         return fail(error);
 
     const bool tracing = parser.isSet(trace);
-    QObject::connect(&line, &PtyLine::received, &unit, [&unit, tracing](const QByteArray& bytes) {
+    QObject::connect(&line, &PtyLine::received, &unit, [&unit, &line, tracing](const QByteArray& bytes) {
         if (tracing)
             std::fprintf(stderr, "PC -> %s\n", bytes.toPercentEncoding(":").constData());
+        // The bytes were sent at the rate the program's port has now.
+        unit.setPeerBaud(line.peerBaud());
         unit.receiveFromLine(bytes);
     });
+    // The program may reopen its port at another rate at any time, and a pseudo-terminal only
+    // tells when asked.
+    QObject::connect(&unit, &SimulatedUnit::aboutToTransmit, &line,
+                     [&unit, &line] { unit.setPeerBaud(line.peerBaud()); });
     QObject::connect(&unit, &SimulatedUnit::transmit, &line, [&line, tracing](const QByteArray& bytes) {
         if (tracing)
             std::fprintf(stderr, "unit -> %s\n", bytes.toPercentEncoding(":").constData());
@@ -216,6 +263,7 @@ int main(int argc, char* argv[])
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 
+    Console console{unit, line, parser.value(link)};
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray typed;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -228,7 +276,7 @@ int main(int argc, char* argv[])
         typed.append(buffer, qsizetype(n));
         qsizetype end;
         while ((end = typed.indexOf('\n')) >= 0) {
-            runCommand(unit, QString::fromLocal8Bit(typed.left(end)));
+            runCommand(console, QString::fromLocal8Bit(typed.left(end)));
             typed.remove(0, end + 1);
         }
     });

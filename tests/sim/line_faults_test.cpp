@@ -1,5 +1,9 @@
 #include "sim/unit_fixture.h"
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+
 using namespace kv7m;
 using namespace kv7m::test;
 
@@ -134,6 +138,116 @@ TEST_F(PacedLine, PacedLineTakesAtLeastItsWireTime)
     ASSERT_FALSE(deliveries.isEmpty());
     for (const Delivery& delivery : deliveries)
         EXPECT_GE(delivery.arrivedUs, delivery.dueUs);
+}
+
+const QByteArray kStatusRequest = encodeFrame(1, 50, {});
+const QByteArray kStatusReply = encodeFrame(1, 50, QByteArray(1, char(0xFF)));
+
+// A port set to some rate against a unit with its own, with or without an echoing adapter.
+struct RateCase {
+    const char* name;
+    int unitBaud;
+    const char* portBaud;
+    bool echo;
+    // What the port hears after it sends the status request.
+    QByteArray heard;
+};
+
+void PrintTo(const RateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LineRate : public UnitFixture, public ::testing::WithParamInterface<RateCase> {
+protected:
+    LineRate() : UnitFixture({}, faultsOf(GetParam())) {}
+
+    static sim::LineFaults faultsOf(const RateCase& c)
+    {
+        sim::LineFaults faults;
+        faults.unitBaud = c.unitBaud;
+        faults.echo = c.echo;
+        return faults;
+    }
+};
+
+TEST_P(LineRate, PortHearsExactlyWhatTheLineLetsThrough)
+{
+    const RateCase& c = GetParam();
+    ASSERT_TRUE(port.open(QStringLiteral("SIM"), QLatin1String(c.portBaud)));
+    port.write(kStatusRequest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= c.heard.size(); }, 3000));
+    letUnitTimePass(100);
+    EXPECT_EQ(received, c.heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineRate,
+                         ::testing::Values(RateCase{"UnitAtAnyRate", 0, "19200", false, kStatusReply},
+                                           RateCase{"SameRate", 9600, "9600", false, kStatusReply},
+                                           RateCase{"PortRateUnknown", 9600, "", false, kStatusReply},
+                                           RateCase{"OtherRate", 9600, "19200", false, {}},
+                                           RateCase{"EchoAheadOfTheReply", 0, "19200", true,
+                                                    kStatusRequest + kStatusReply},
+                                           // The adapter echoes at the port's own rate; only the unit hears junk.
+                                           RateCase{"EchoAtOtherRate", 9600, "19200", true, kStatusRequest}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+
+sim::LineFaults pacedEcho()
+{
+    sim::LineFaults faults;
+    faults.baud = 9600;
+    faults.echo = true;
+    faults.splitBytes = 4;
+    return faults;
+}
+
+using PacedEchoingLine = Faulty<pacedEcho>;
+
+TEST_F(PacedEchoingLine, EchoIsBackAfterItsWireTimeAheadOfTheReply)
+{
+    const qint64 wireUs = kStatusRequest.size() * 10 * 1'000'000LL / 9600;
+    const qint64 fromUs = unit.nowMs() * 1000;
+    port.write(kStatusRequest);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= kStatusRequest.size() + kStatusReply.size(); }, 3000));
+    EXPECT_EQ(received, kStatusRequest + kStatusReply);
+    ASSERT_FALSE(deliveries.isEmpty());
+    EXPECT_EQ(deliveries[0].size, kStatusRequest.size()) << "the adapter's echo is not the unit's output";
+    EXPECT_GE(deliveries[0].dueUs - fromUs, wireUs);
+}
+
+sim::UnitOptions activeUnit()
+{
+    sim::UnitOptions options;
+    options.activeMode = true;
+    return options;
+}
+
+class ActiveUnitAt9600 : public UnitFixture {
+protected:
+    ActiveUnitAt9600() : UnitFixture(activeUnit(), faults()) {}
+
+    static sim::LineFaults faults()
+    {
+        sim::LineFaults faults;
+        faults.unitBaud = 9600;
+        return faults;
+    }
+};
+
+TEST_F(ActiveUnitAt9600, RecordsAreJunkToAPortAtAnotherRateUntilItMatches)
+{
+    ASSERT_TRUE(port.open(QStringLiteral("SIM"), QStringLiteral("19200")));
+    // At least a whole record's worth of characters.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 2 * 137; }, 5000));
+    EXPECT_TRUE(frames.empty());
+    const auto frameOrText = [](char c) { return c == ':' || c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F); };
+    EXPECT_TRUE(std::none_of(received.begin(), received.end(), frameOrText)) << received.toHex().toStdString();
+
+    received.clear();
+    ASSERT_TRUE(port.open(QStringLiteral("SIM"), QStringLiteral("9600")));
+    const UnitFrame record = next(3000);
+    EXPECT_TRUE(record.good);
+    EXPECT_EQ(record.code, 52);
 }
 
 }  // namespace

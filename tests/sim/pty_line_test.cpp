@@ -65,6 +65,22 @@ TEST(PtyLine, ProgramPortSaysItIsLostWhenTheFarEndCloses)
     EXPECT_FALSE(port.isOpen());
 }
 
+TEST(PtyLine, ReadsTheRateTheProgramSetOnItsPort)
+{
+    sim::PtyLine line;
+    QString error;
+    ASSERT_TRUE(line.open(&error)) << error.toStdString();
+    QtSerialPort port;
+    for (const int rate : {9600, 115200, 1200}) {
+        SCOPED_TRACE(rate);
+        ASSERT_TRUE(port.open(line.devicePath(), QString::number(rate)));
+        EXPECT_EQ(line.peerBaud(), rate);
+    }
+    port.close();
+    line.close();
+    EXPECT_EQ(line.peerBaud(), 0);
+}
+
 namespace {
 
 // Record lines in every archive file under `folder`.
