@@ -99,6 +99,12 @@ void StatusPanels::setText(int panel, const QString& text)
         fitToText(panel);
 }
 
+void StatusPanels::setToolTip(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < kPanelCount && m_labels[std::size_t(panel)])
+        m_labels[std::size_t(panel)]->setToolTip(text);
+}
+
 void StatusPanels::fitToText(int panel)
 {
     // The design width is a minimum; a longer text (a device path) widens the panel, and a shorter

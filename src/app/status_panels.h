@@ -30,6 +30,9 @@ public:
     void flashTransmit();
     void flashChecksumError();
 
+    // Replaces the tool tip, which otherwise repeats the panel's text.
+    void setToolTip(int panel, const QString& text);
+
 private:
     void fitToText(int panel);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/port_names.h"
+
 #include <QObject>
 #include <QString>
 
@@ -37,22 +39,38 @@ public:
     void setBootloaderMode(bool on);
 
     SerialPort& port() { return m_port; }
+    // The port and rate as the user last opened them; empty once closed by the user. The port
+    // itself may be closed meanwhile, while it is waited for after it was lost.
+    QString openPortName() const { return m_openName; }
+    QString openBaudText() const { return m_openBaud; }
+    // The port and rate last asked for, whether they opened or not (the remembered port reads
+    // "n/a" after a failure): what the connection check looks at.
+    QString requestedPortName() const { return m_requestedName; }
+    QString requestedBaudText() const { return m_requestedBaud; }
 
-    // After the open port was lost, the same port is tried again this often until it opens.
+    // After the open port was lost, the same adapter is tried again this often until it opens.
     static constexpr int kReconnectMs = 1000;
+    // A port opened again is said to be back once it stayed open this long: an adapter that fails
+    // right after opening is not announced lost and back every second.
+    static constexpr int kSettleMs = 3000;
     bool reconnecting() const;
+
+    // Where the adapter's serial number is looked up, to find it again under another name.
+    void setPortList(SerialPortList ports) { m_ports = std::move(ports); }
 
 signals:
     void portNameChanged(const QString& name);
     void portDialogWanted();
     void bootloaderModeChanged(bool on);
-    // The open port went away; it is tried again without a word until it comes back.
+    // The open port went away; it is tried again without a word until it comes back and stays.
     void connectionLost(const QString& portName);
     void connectionRestored(const QString& portName);
 
 private:
     void onPortLost();
     void tryReconnect();
+    void stopWaiting();
+    QString serialNumberOf(const QString& portName) const;
 
     SerialPort& m_port;
     AppSettings& m_settings;
@@ -62,7 +80,13 @@ private:
     // The port as last opened, to open again after it was lost.
     QString m_openName;
     QString m_openBaud;
+    QString m_requestedName;
+    QString m_requestedBaud;
+    // The opened adapter's serial number, empty where it has none (then its name is all there is).
+    QString m_openSerial;
     QTimer* m_reconnectTimer;
+    QTimer* m_settleTimer;
+    SerialPortList m_ports = &systemSerialPorts;
 };
 
 // Texts of the port's messages.

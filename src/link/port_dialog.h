@@ -19,9 +19,6 @@ class AppSettings;
 class ComPortLink;
 class Prompter;
 
-// The serial ports present now.
-using SerialPortList = std::function<QList<SystemPort>()>;
-
 // Port dialog "Терминал": port, baud rate and the program's two time-outs. While it is open, the
 // port list follows adapters plugged in and pulled out.
 class PortDialog : public QDialog {

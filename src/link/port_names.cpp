@@ -55,7 +55,8 @@ QList<SystemPort> systemSerialPorts()
 #else
         const QString name = info.systemLocation();
 #endif
-        ports.append({name, portDescription(info.description(), info.manufacturer(), info.serialNumber())});
+        ports.append(
+            {name, portDescription(info.description(), info.manufacturer(), info.serialNumber()), info.serialNumber()});
     }
 #ifdef Q_OS_LINUX
     // udev's stable names are links to the device.
@@ -66,7 +67,8 @@ QList<SystemPort> systemSerialPorts()
         for (const QSerialPortInfo& info : infos) {
             if (info.systemLocation() == device) {
                 ports.append({link.absoluteFilePath(),
-                              portDescription(info.description(), info.manufacturer(), info.serialNumber())});
+                              portDescription(info.description(), info.manufacturer(), info.serialNumber()),
+                              info.serialNumber()});
                 break;
             }
         }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kv7m {
 
 // The fixed port names the port box always offers.
@@ -17,6 +19,9 @@ struct SystemPort {
     QString name;
     // Description, maker and serial number as the system reports them, in one line.
     QString description;
+    // The adapter's own serial number, empty where it has none: it names the adapter whatever
+    // device name it gets.
+    QString serialNumber;
 
     bool operator==(const SystemPort&) const = default;
 };
@@ -25,6 +30,8 @@ struct SystemPort {
 // adapter with a stable name (/dev/serial/by-id/...) is listed under that name too: it stays the
 // same whichever device number the adapter gets next time.
 QList<SystemPort> systemSerialPorts();
+// The serial ports present now: the system's, or a test's.
+using SerialPortList = std::function<QList<SystemPort>()>;
 
 // One line for the port box from what the system reports of a port.
 QString portDescription(const QString& description, const QString& manufacturer, const QString& serialNumber);

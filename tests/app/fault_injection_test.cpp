@@ -402,7 +402,12 @@ TEST_P(FaultInjection, EndsWithExactDataOrItsMessageAndWorksAgainOnceReopened)
         EXPECT_FALSE(port.isOpen());
         port.plugBack();
         ASSERT_TRUE(QTest::qWaitFor([&] { return port.isOpen(); }, kRunMs));
-        EXPECT_EQ(window->statusPanelText(StatusPanels::MessagePanel), port_text::restored(QStringLiteral("SIM")));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window->statusPanelText(StatusPanels::MessagePanel) ==
+                       port_text::restored(QStringLiteral("SIM"));
+            },
+            kRunMs));
     }
     ASSERT_NO_FATAL_FAILURE(reopenPort());
     run(operation, false, 2);
@@ -424,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, FaultInjection,
 // wakes a few dozen times; one that spins on a dead descriptor wakes without end.
 constexpr int kWakeUpBound = 2000;
 
-TEST(PulledPseudoTerminal, WholeUnitReadEndsWithOneMessageWithoutSpinningAndWorksAfterReopening)
+TEST(PulledPseudoTerminal, WholeUnitReadEndsWithOneMessageWithoutSpinningAndWorksOnceTheLineIsBack)
 {
     sim::UnitOptions options;
     options.address = kAddress;
@@ -486,16 +491,16 @@ TEST(PulledPseudoTerminal, WholeUnitReadEndsWithOneMessageWithoutSpinningAndWork
     EXPECT_EQ(fileContents(file), before);
     EXPECT_LT(wakeUps, kWakeUpBound);
 
-    // The line comes back under the same name, and the port is opened again from "Терминал".
+    // Said once in the status bar; the line comes back under the same name and the program opens
+    // it again by itself.
+    EXPECT_EQ(window.statusPanelText(StatusPanels::MessagePanel), port_text::lost(link));
+    EXPECT_FALSE(port.isOpen());
     line = std::make_unique<sim::PtyLine>();
     ASSERT_NO_FATAL_FAILURE(plugIn(*line));
-    window.showPortDialog();
-    auto* dialog = child<QDialog>(&window, "COMMPortForm");
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(child<QComboBox>(dialog, "COMMText")->currentText(), link);
-    child<QPushButton>(dialog, "BtnOk")->click();
-    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.statusPanelText(StatusPanels::MessagePanel) == port_text::restored(link); }, kRunMs));
     ASSERT_TRUE(port.isOpen());
+    EXPECT_EQ(window.statusPanelText(StatusPanels::PortPanel), link);
 
     prompter.answer(PromptAnswer::Yes);
     child<QAction>(&window, "mmReadAllSettings")->trigger();

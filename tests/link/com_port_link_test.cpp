@@ -157,11 +157,74 @@ TEST_F(ComPortLinkTest, LostPortIsSaidOnceAndOpenedAgainSilentlyWhenItComesBack)
     EXPECT_TRUE(port.isOpen());
     EXPECT_EQ(port.openedName, name);
     EXPECT_EQ(port.openedBaud, QStringLiteral("57600"));
-    EXPECT_EQ(restored.size(), 1);
     EXPECT_EQ(portPanel, name);
     EXPECT_TRUE(link.readerRunning());
     EXPECT_FALSE(link.reconnecting());
+    // Said to be back once it stayed open a while.
+    EXPECT_TRUE(restored.isEmpty());
+    auto* settle = link.findChild<QTimer*>(QStringLiteral("ReconnectSettleTimer"));
+    ASSERT_NE(settle, nullptr);
+    EXPECT_EQ(settle->interval(), ComPortLink::kSettleMs);
+    QMetaObject::invokeMethod(settle, "timeout");
+    EXPECT_EQ(restored.size(), 1);
+    EXPECT_EQ(restored.at(0).at(0).toString(), name);
     EXPECT_TRUE(prompter.prompts.isEmpty());
+}
+
+TEST_F(ComPortLinkTest, AnAdapterThatFailsRightAfterOpeningIsNotAnnouncedOverAndOver)
+{
+    ASSERT_TRUE(link.openPort(QStringLiteral("COM1"), QStringLiteral("19200")));
+    QSignalSpy lost(&link, &ComPortLink::connectionLost);
+    QSignalSpy restored(&link, &ComPortLink::connectionRestored);
+    auto* retry = link.findChild<QTimer*>(QStringLiteral("ReconnectTimer"));
+    for (int round = 0; round < 3; ++round) {
+        port.pull();
+        port.missing.clear();
+        QMetaObject::invokeMethod(retry, "timeout");
+        ASSERT_TRUE(port.isOpen());
+    }
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_TRUE(restored.isEmpty());
+    QMetaObject::invokeMethod(link.findChild<QTimer*>(QStringLiteral("ReconnectSettleTimer")), "timeout");
+    EXPECT_EQ(restored.size(), 1);
+    // Once said to be back, a new loss is news again.
+    port.pull();
+    EXPECT_EQ(lost.size(), 2);
+}
+
+TEST_F(ComPortLinkTest, ALostAdapterIsFoundAgainByItsSerialNumber)
+{
+    // Adapter A (serial "A1") was opened; while it is away the names move around.
+    QList<SystemPort> present = {{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R"), QStringLiteral("A1")}};
+    link.setPortList([&present] { return present; });
+    ASSERT_TRUE(link.openPort(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("19200")));
+    auto* retry = link.findChild<QTimer*>(QStringLiteral("ReconnectTimer"));
+    port.pull();
+
+    // Another adapter took the old name: it is not taken for ours.
+    present = {{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CH340"), QStringLiteral("B2")}};
+    port.missing.clear();
+    QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_TRUE(link.reconnecting());
+
+    // Ours is back under the next name.
+    present.append({QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R"), QStringLiteral("A1")});
+    QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.openedName, QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(portPanel, QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QStringLiteral("/dev/ttyUSB1"));
+    EXPECT_EQ(link.openPortName(), QStringLiteral("/dev/ttyUSB1"));
+
+    // An adapter without a serial number has only its name to go by.
+    present = {{QStringLiteral("COM4"), QStringLiteral("USB Serial"), QString()}};
+    ASSERT_TRUE(link.openPort(QStringLiteral("COM4"), QStringLiteral("19200")));
+    port.pull();
+    port.missing.clear();
+    QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.openedName, QStringLiteral("COM4"));
 }
 
 TEST_F(ComPortLinkTest, UsersOwnChoiceEndsTheWaitForALostPort)
