@@ -50,6 +50,7 @@ MainMenu buildMainMenu(QMenuBar* bar)
     items.unitAddress = addItem(setup, "MMAdrBO", QStringLiteral("Адрес БО (для ПЭВМ)"), true);
     items.changeAddress = addItem(setup, "MMChangeAdrBO", QStringLiteral("Смена адреса БО "), true);
     items.unitInformation = addItem(setup, "MMBOInfo", QStringLiteral("Информация о блоке ТВМ"), true);
+    items.connectionCheck = addItem(setup, "MMCheckLink", QStringLiteral("Проверка связи"), true);
     setup->addSeparator();
     // The graduation-table window is complete, but the menu has never offered it.
     items.graduationTables = addItem(setup, "MMTarTab", QStringLiteral("Градуировочные таблицы"), true);

@@ -19,6 +19,7 @@ struct MainMenu {
     QAction* unitAddress;       // MMAdrBO
     QAction* changeAddress;     // MMChangeAdrBO
     QAction* unitInformation;   // MMBOInfo
+    QAction* connectionCheck;   // MMCheckLink
     QAction* graduationTables;  // MMTarTab, hidden
     QAction* commonConstants;   // MMConnstBO
     QAction* channelConstants;  // MMConstSens

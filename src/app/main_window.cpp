@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/app_services.h"
+#include "app/connection_check_dialog.h"
 #include "app/live_data.h"
 #include "app/startup_values.h"
 #include "app/status_panels.h"
@@ -82,6 +83,7 @@ MainWindow::MainWindow(AppServices& services, UnitSession& session, QWidget* par
     m_liveData = new LiveData(m_session, *m_pages, services.clock, this);
     createReplyOwners();
 
+    session.link().setPortList(services.serialPorts);
     wireSession();
     wireMenu();
     readStartupValues();
@@ -91,11 +93,27 @@ MainWindow::MainWindow(AppServices& services, UnitSession& session, QWidget* par
     m_restoreTimer->start();
 }
 
+QString MainWindow::portToolTip(const QString& name) const
+{
+    // Which adapter this is: the name alone does not tell two USB adapters apart.
+    if (name == port_text::NoPort || !m_services.serialPorts)
+        return name;
+    const QString device = devicePathForPortName(name);
+    const QList<SystemPort> ports = m_services.serialPorts();
+    for (const SystemPort& port : ports) {
+        if ((port.name == name || port.name == device) && !port.description.isEmpty())
+            return name + QLatin1Char('\n') + port.description;
+    }
+    return name;
+}
+
 void MainWindow::wireSession()
 {
     UnitSession& session = m_session;
-    connect(&session.link(), &ComPortLink::portNameChanged, this,
-            [this](const QString& name) { m_status->setText(StatusPanels::PortPanel, name); });
+    connect(&session.link(), &ComPortLink::portNameChanged, this, [this](const QString& name) {
+        m_status->setText(StatusPanels::PortPanel, name);
+        m_status->setToolTip(StatusPanels::PortPanel, portToolTip(name));
+    });
     connect(&session.link(), &ComPortLink::portDialogWanted, this, &MainWindow::showPortDialog);
     // A port that went away and came back is told in the status bar, never in a box.
     connect(&session.link(), &ComPortLink::connectionLost, this,
@@ -141,6 +159,7 @@ void MainWindow::wireMenu()
     connect(m_menu.unitAddress, &QAction::triggered, m_unitAddress, &UnitAddressDialog::openWindow);
     connect(m_menu.changeAddress, &QAction::triggered, m_changeAddress, &ChangeAddressDialog::openWindow);
     connect(m_menu.unitInformation, &QAction::triggered, m_information, &UnitInformationWindow::openWindow);
+    connect(m_menu.connectionCheck, &QAction::triggered, this, [this] { connectionCheck().openAndCheck(); });
     connect(m_menu.dateTime, &QAction::triggered, m_clock, &UnitClockDialog::openWindow);
     connect(m_menu.commonConstants, &QAction::triggered, this, [this] {
         if (!m_session.unitAddress())
@@ -223,6 +242,13 @@ LineMonitorWindow& MainWindow::lineMonitor()
         connect(&m_session, &UnitSession::frameAssembled, m_lineMonitor, &LineMonitorWindow::frameReceived);
     }
     return *m_lineMonitor;
+}
+
+ConnectionCheckDialog& MainWindow::connectionCheck()
+{
+    if (!m_connectionCheck)
+        m_connectionCheck = new ConnectionCheckDialog(m_session, m_services.settings, this);
+    return *m_connectionCheck;
 }
 
 void MainWindow::createReplyOwners()

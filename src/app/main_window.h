@@ -11,6 +11,7 @@ namespace kv7m {
 struct AppServices;
 class ChangeAddressDialog;
 class ChannelConstantsDialog;
+class ConnectionCheckDialog;
 class GraduationTableDialog;
 class TableExchange;
 class CommonConstantsDialog;
@@ -62,6 +63,8 @@ private:
 
     PortDialog& portDialog();
     LineMonitorWindow& lineMonitor();
+    ConnectionCheckDialog& connectionCheck();
+    QString portToolTip(const QString& name) const;
     // The windows and services that own reply handlers.
     void createReplyOwners();
 
@@ -89,6 +92,7 @@ private:
     UnitAddressDialog* m_unitAddress = nullptr;
     ChangeAddressDialog* m_changeAddress = nullptr;
     UnitInformationWindow* m_information = nullptr;
+    ConnectionCheckDialog* m_connectionCheck = nullptr;
 };
 
 // The main window's caption.

@@ -42,11 +42,28 @@ bool QtSerialPort::open(const QString& portName, const QString& baudText)
 {
     if (m_port->isOpen())
         m_port->close();
-    if (portName.trimmed().isEmpty())
+    m_openFailure = OpenFailure::None;
+    if (portName.trimmed().isEmpty()) {
+        m_openFailure = OpenFailure::NotFound;
         return false;
+    }
     m_port->setPortName(devicePathForPortName(portName));
-    if (!m_port->open(QIODevice::ReadWrite))
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        switch (m_port->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            m_openFailure = OpenFailure::NotFound;
+            break;
+        // Qt reports a device another program has locked as a permission error too.
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError:
+            m_openFailure = OpenFailure::Refused;
+            break;
+        default:
+            m_openFailure = OpenFailure::Other;
+            break;
+        }
         return false;
+    }
     // Settings failures are not reported: the line stays as the system left it.
     bool ok = false;
     const int baud = baudText.trimmed().toInt(&ok);

@@ -15,6 +15,7 @@ public:
 
     bool open(const QString& portName, const QString& baudText) override;
     void close() override;
+    OpenFailure lastOpenFailure() const override { return m_openFailure; }
     bool isOpen() const override;
     qint64 write(const QByteArray& bytes) override;
     QByteArray read(qint64 maxBytes) override;
@@ -27,6 +28,7 @@ public:
 private:
     QSerialPort* m_port;
     bool m_lowLatency = false;
+    OpenFailure m_openFailure = OpenFailure::None;
 };
 
 }  // namespace kv7m

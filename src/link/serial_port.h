@@ -13,10 +13,22 @@ class SerialPort : public QObject {
 public:
     using QObject::QObject;
 
+    // Why the last open() failed, as far as the system tells.
+    enum class OpenFailure {
+        None,
+        // No such device.
+        NotFound,
+        // The system refused: no permission for this user, or another program holds the device.
+        Refused,
+        // Anything else.
+        Other,
+    };
+
     // Opens the named device exclusively (closing any open one first); false when it cannot.
     // A baud text the system does not accept leaves the device at its current rate.
     virtual bool open(const QString& portName, const QString& baudText) = 0;
     virtual void close() = 0;
+    virtual OpenFailure lastOpenFailure() const { return OpenFailure::Other; }
     virtual bool isOpen() const = 0;
     // Bytes accepted for sending, or -1 (nothing is written while the port is closed).
     virtual qint64 write(const QByteArray& bytes) = 0;

@@ -307,6 +307,8 @@ TEST_F(MainWindowTest, PortPanelShowsTheWholeNameWhateverItsLength)
 {
     const QString longName = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     settings().writeString(QStringLiteral("CurrCOMM"), longName);
+    const QString adapter = QStringLiteral("FT232R USB UART (FTDI), S/N A50285BI");
+    services.serialPorts = [&] { return QList<SystemPort>{{longName, adapter, QStringLiteral("A50285BI")}}; };
     MainWindow& mainForm = createWindow();
     mainForm.resize(800, 600);
     mainForm.show();
@@ -316,7 +318,8 @@ TEST_F(MainWindowTest, PortPanelShowsTheWholeNameWhateverItsLength)
         mainForm.session().link().openPort(name, QStringLiteral("19200"));
         QCoreApplication::processEvents();
         EXPECT_EQ(panel->text(), name);
-        EXPECT_EQ(panel->toolTip(), name);
+        // The adapter is named where the system knows it.
+        EXPECT_EQ(panel->toolTip(), name == longName ? name + QLatin1Char('\n') + adapter : name);
         EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(name)) << name.toStdString();
     }
     EXPECT_LT(panel->minimumWidth(), panel->fontMetrics().horizontalAdvance(longName))
@@ -396,7 +399,7 @@ protected:
 
 TEST_F(PortDialogTest, PortListFollowsAdaptersWhileOpenAndKeepsWhatIsTyped)
 {
-    QList<SystemPort> present = {{QStringLiteral("/dev/ttyS0"), QString()}};
+    QList<SystemPort> present = {{QStringLiteral("/dev/ttyS0"), QString(), QString()}};
     services.serialPorts = [&present] { return present; };
     QDialog& dialog = showDialog();
     auto* refresh = child<QTimer>(&dialog, "PortListTimer");
@@ -406,7 +409,8 @@ TEST_F(PortDialogTest, PortListFollowsAdaptersWhileOpenAndKeepsWhatIsTyped)
 
     const QString adapter = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     const QString description = QStringLiteral("FT232R USB UART (FTDI), S/N A50285BI");
-    present += {{QStringLiteral("/dev/ttyUSB0"), description}, {adapter, description}};
+    const QString serial = QStringLiteral("A50285BI");
+    present += {{QStringLiteral("/dev/ttyUSB0"), description, serial}, {adapter, description, serial}};
     QMetaObject::invokeMethod(refresh, "timeout");
     EXPECT_EQ(portBox->findText(adapter), portBox->count() - 1);
     EXPECT_EQ(portBox->itemData(portBox->findText(QStringLiteral("/dev/ttyUSB0")), Qt::ToolTipRole).toString(),

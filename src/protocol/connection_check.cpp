@@ -1,0 +1,431 @@
+#include "protocol/connection_check.h"
+
+#include "link/com_port_link.h"
+#include "link/frame_assembler.h"
+#include "link/frame_codec.h"
+#include "link/port_access.h"
+#include "link/port_names.h"
+#include "link/serial_port.h"
+#include "protocol/command.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kv7m {
+
+namespace {
+
+// Far more than a status reply and whatever a unit sends by itself meanwhile.
+constexpr qsizetype kMaxReceived = 4096;
+// Characters of a status request and its reply, rounded up.
+constexpr int kExchangeChars = 40;
+
+}  // namespace
+
+struct ConnectionCheck::Reply {
+    bool echo = false;
+    bool garbled = false;
+    // Addresses whose status reply came.
+    QList<int> answered;
+};
+
+ConnectionCheck::ConnectionCheck(ComPortLink& link, QObject* parent)
+    : QObject(parent), m_link(link), m_wait(new QTimer(this))
+{
+    m_wait->setObjectName(QStringLiteral("CheckReplyTimer"));
+    m_wait->setSingleShot(true);
+    connect(m_wait, &QTimer::timeout, this, &ConnectionCheck::probeDone);
+}
+
+ConnectionCheck::~ConnectionCheck()
+{
+    if (running())
+        giveBack();
+}
+
+QList<int> ConnectionCheck::baudRates()
+{
+    return {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+}
+
+int ConnectionCheck::replyWaitMs(int baud)
+{
+    // 10 bits a character; an unknown rate waits as the slowest.
+    const int rate = baud > 0 ? baud : baudRates().front();
+    return kTurnaroundMs + (kExchangeChars * 10 * 1000 + rate - 1) / rate;
+}
+
+void ConnectionCheck::report(ConnectionFinding::Kind kind, const QString& text, int address, int baud)
+{
+    const ConnectionFinding finding{kind, text, address, baud};
+    m_findings.append(finding);
+    emit found(finding);
+}
+
+void ConnectionCheck::start(const QString& portName, const QString& baudText, const QString& addressText)
+{
+    if (running())
+        return;
+    m_findings.clear();
+    m_scanOffered = false;
+    m_echoReported = false;
+    m_portName = portName.trimmed();
+    m_baudText = baudText.trimmed();
+    m_baud = m_baudText.toInt();
+    m_stage = Stage::Probe;
+    if (m_portName.isEmpty() || m_portName == port_text::NoPort) {
+        report(ConnectionFinding::Kind::NoPortChosen, check_text::noPortChosen());
+        m_stage = Stage::Idle;
+        emit finished();
+        return;
+    }
+    bool ok = false;
+    m_address = addressText.trimmed().toInt(&ok);
+    if (!ok || m_address < 0 || m_address > 255) {
+        report(ConnectionFinding::Kind::BadAddress, check_text::badAddress(addressText));
+        m_stage = Stage::Idle;
+        emit finished();
+        return;
+    }
+    if (!takePort()) {
+        finish();
+        return;
+    }
+    m_probeBaud = m_baud;
+    probe(m_address);
+}
+
+void ConnectionCheck::scanAddresses()
+{
+    if (running() || !m_scanOffered)
+        return;
+    m_stage = Stage::Scan;
+    if (!takePort()) {
+        finish();
+        return;
+    }
+    m_probeBaud = m_baud;
+    m_probeAddress = kFirstAddress - 1;
+    nextAddress();
+}
+
+void ConnectionCheck::stop()
+{
+    if (!running())
+        return;
+    if (m_stage == Stage::Scan)
+        report(ConnectionFinding::Kind::ScanStopped, check_text::scanStopped(m_probeAddress), m_probeAddress);
+    finish();
+}
+
+bool ConnectionCheck::takePort()
+{
+    SerialPort& port = m_link.port();
+    m_wasOpen = port.isOpen();
+    m_readerWasRunning = m_link.readerRunning();
+    m_ownName = m_link.openPortName();
+    m_ownBaud = m_link.openBaudText();
+    m_link.setReaderRunning(false);
+    connect(&port, &SerialPort::bytesArrived, this, &ConnectionCheck::bytesArrived, Qt::UniqueConnection);
+    const bool alreadyThere = m_wasOpen && m_ownName == m_portName && m_ownBaud.trimmed() == m_baudText;
+    if (!alreadyThere && !port.open(m_portName, m_baudText)) {
+        reportOpenFailure();
+        return false;
+    }
+    port.purge();
+    return true;
+}
+
+void ConnectionCheck::giveBack()
+{
+    SerialPort& port = m_link.port();
+    disconnect(&port, &SerialPort::bytesArrived, this, &ConnectionCheck::bytesArrived);
+    m_wait->stop();
+    if (!m_wasOpen) {
+        port.close();
+        return;
+    }
+    const bool changed = !port.isOpen() || m_portName != m_ownName || m_probeBaud != m_ownBaud.trimmed().toInt();
+    if (changed)
+        port.open(m_ownName, m_ownBaud);
+    // Whatever the check's requests stirred up is not the program's.
+    port.purge();
+    m_link.setReaderRunning(m_readerWasRunning && port.isOpen());
+}
+
+void ConnectionCheck::finish()
+{
+    giveBack();
+    m_stage = Stage::Idle;
+    emit finished();
+}
+
+void ConnectionCheck::reportOpenFailure()
+{
+    const SerialPort::OpenFailure failure = m_link.port().lastOpenFailure();
+    const PortAccess access = portAccess(devicePathForPortName(m_portName));
+    using Kind = ConnectionFinding::Kind;
+    if (failure == SerialPort::OpenFailure::NotFound)
+        report(Kind::PortMissing, check_text::portMissing(m_portName));
+    else if (!access.permitted)
+        report(Kind::NoPermission, check_text::noPermission(m_portName, access));
+    else if (failure == SerialPort::OpenFailure::Refused || !access.holders.isEmpty())
+        report(Kind::PortBusy, check_text::portBusy(m_portName, access));
+    else
+        report(Kind::PortNotOpened, check_text::portNotOpened(m_portName));
+}
+
+void ConnectionCheck::probe(int address)
+{
+    m_probeAddress = address;
+    m_request = encodeFrame(std::uint8_t(address), command::Status, {});
+    m_received.clear();
+    SerialPort& port = m_link.port();
+    port.purge();
+    port.write(m_request);
+    m_wait->start(replyWaitMs(m_probeBaud));
+}
+
+void ConnectionCheck::bytesArrived()
+{
+    if (!m_wait->isActive())
+        return;
+    const QByteArray bytes = m_link.port().read(-1);
+    m_received += bytes.left(kMaxReceived - m_received.size());
+    // The scan and the baud search go on as soon as an answer is in; the check ends on it.
+    if (!analyse().answered.isEmpty())
+        m_wait->start(0);
+}
+
+ConnectionCheck::Reply ConnectionCheck::analyse() const
+{
+    Reply reply;
+    QByteArray rest = m_received;
+    // An adapter that echoes hands back the request as sent, ahead of any answer.
+    if (const qsizetype at = rest.indexOf(m_request); at >= 0) {
+        reply.echo = true;
+        rest.remove(at, m_request.size());
+    }
+    FrameAssembler assembler;
+    for (const char c : std::as_const(rest)) {
+        const auto byte = std::uint8_t(c);
+        const bool outside = !assembler.started();
+        if (outside && byte != kFrameStart && byte != kCR && byte != kLF && byte != 0)
+            reply.garbled = true;
+        const FrameAssembler::Result result = assembler.feed(byte);
+        if (result == FrameAssembler::Result::Overflow) {
+            reply.garbled = true;
+        } else if (result == FrameAssembler::Result::Complete) {
+            const DecodedFrame decoded = decodeFrame(assembler.frame());
+            if (decoded.check != FrameCheck::Good)
+                reply.garbled = true;
+            // A status reply carries the channel mask; a bare echo of a request does not.
+            else if (decoded.frame.code == command::Status && decoded.frame.hasData(1) &&
+                     !reply.answered.contains(decoded.frame.address))
+                reply.answered.append(decoded.frame.address);
+        }
+    }
+    return reply;
+}
+
+void ConnectionCheck::probeDone()
+{
+    const Reply reply = analyse();
+    using Kind = ConnectionFinding::Kind;
+    if (reply.echo && !m_echoReported) {
+        m_echoReported = true;
+        report(Kind::Echo, check_text::echo());
+    }
+    switch (m_stage) {
+    case Stage::Probe:
+        afterFirstProbe(reply);
+        break;
+    case Stage::BaudSearch:
+        if (!reply.answered.isEmpty()) {
+            const int address = reply.answered.contains(m_address) ? m_address : reply.answered.front();
+            report(Kind::AnswersAtBaud, check_text::answersAtBaud(m_probeBaud, address), address, m_probeBaud);
+            finish();
+        } else {
+            nextBaud();
+        }
+        break;
+    case Stage::Scan:
+        for (const int address : reply.answered) {
+            const bool known = std::any_of(m_findings.cbegin(), m_findings.cend(), [address](const auto& f) {
+                return f.kind == ConnectionFinding::Kind::AnswersAtAddress && f.address == address;
+            });
+            if (!known)
+                report(Kind::AnswersAtAddress, check_text::answersAtAddress(address, m_probeBaud), address,
+                       m_probeBaud);
+        }
+        nextAddress();
+        break;
+    case Stage::Idle:
+        break;
+    }
+}
+
+void ConnectionCheck::afterFirstProbe(const Reply& reply)
+{
+    using Kind = ConnectionFinding::Kind;
+    if (reply.answered.contains(m_address)) {
+        report(Kind::Answers, check_text::answers(m_address, m_baud), m_address, m_baud);
+        finish();
+        return;
+    }
+    if (!reply.answered.isEmpty()) {
+        for (const int address : reply.answered)
+            report(Kind::AnswersAtAddress, check_text::answersAtAddress(address, m_baud), address, m_baud);
+        finish();
+        return;
+    }
+    if (reply.garbled)
+        report(Kind::Garbled, check_text::garbled(m_baud), m_address, m_baud);
+    else
+        report(Kind::NoAnswer, check_text::noAnswer(m_address, m_baud), m_address, m_baud);
+    // Silence is as often a wrong rate as a wrong address: the rates are quick to try.
+    m_stage = Stage::BaudSearch;
+    m_baudsLeft = baudRates();
+    m_baudsLeft.removeAll(m_baud);
+    nextBaud();
+}
+
+void ConnectionCheck::nextBaud()
+{
+    if (m_baudsLeft.isEmpty()) {
+        report(ConnectionFinding::Kind::NoBaudAnswers, check_text::noBaudAnswers(m_address), m_address);
+        m_scanOffered = true;
+        finish();
+        return;
+    }
+    m_probeBaud = m_baudsLeft.takeFirst();
+    if (!m_link.port().open(m_portName, QString::number(m_probeBaud))) {
+        reportOpenFailure();
+        finish();
+        return;
+    }
+    probe(m_address);
+}
+
+void ConnectionCheck::nextAddress()
+{
+    const int address = m_probeAddress + 1;
+    if (address > kLastAddress) {
+        const bool any = std::any_of(m_findings.cbegin(), m_findings.cend(),
+                                     [](const auto& f) { return f.kind == ConnectionFinding::Kind::AnswersAtAddress; });
+        if (!any)
+            report(ConnectionFinding::Kind::ScanFoundNone, check_text::scanFoundNone());
+        finish();
+        return;
+    }
+    emit scanProgress(address);
+    probe(address);
+}
+
+namespace check_text {
+
+QString noPortChosen()
+{
+    return QStringLiteral("Порт не выбран. Выберите его в окне «Терминал» (меню «Настройка»).");
+}
+
+QString badAddress(const QString& addressText)
+{
+    return QStringLiteral("Адрес БО «%1» — не число от 0 до 255. Задайте его в окне «Адрес БО (для ПЭВМ)».")
+        .arg(addressText);
+}
+
+QString portMissing(const QString& portName)
+{
+    return QStringLiteral("Порта %1 нет в системе. Проверьте, подключён ли адаптер, и выберите порт из списка в "
+                          "окне «Терминал».")
+        .arg(portName);
+}
+
+QString noPermission(const QString& portName, const PortAccess& access)
+{
+    if (access.deviceGroup.isEmpty() || access.userName.isEmpty())
+        return QStringLiteral("Нет прав на порт %1. Попросите администратора дать вам доступ к нему.").arg(portName);
+    return QStringLiteral("Нет прав на порт %1: им владеет группа %2, а пользователь %3 в неё не входит. "
+                          "Выполните команду «sudo usermod -aG %2 %3», затем выйдите из системы и войдите снова.")
+        .arg(portName, access.deviceGroup, access.userName);
+}
+
+QString portBusy(const QString& portName, const PortAccess& access)
+{
+    if (access.holders.isEmpty())
+        return QStringLiteral("Порт %1 занят другой программой. Закройте её или выберите другой порт.").arg(portName);
+    QStringList names;
+    for (const PortHolder& holder : access.holders)
+        names.append(QStringLiteral("%1 (PID %2)").arg(holder.program).arg(holder.pid));
+    return QStringLiteral("Порт %1 занят другой программой: %2. Закройте её или выберите другой порт.")
+        .arg(portName, names.join(QStringLiteral(", ")));
+}
+
+QString portNotOpened(const QString& portName)
+{
+    return QStringLiteral("Порт %1 не открывается. Отключите и снова подключите адаптер или выберите другой порт.")
+        .arg(portName);
+}
+
+QString echo()
+{
+    return QStringLiteral("Запросы программы возвращаются эхом: адаптер полудуплексный и слышит сам себя. "
+                          "Включите в адаптере подавление эха или возьмите адаптер с автоматическим "
+                          "переключением направления.");
+}
+
+QString garbled(int baud)
+{
+    return QStringLiteral("Ответы приходят искажёнными: скорость порта %1 не совпадает со скоростью ТВМ.").arg(baud);
+}
+
+QString noAnswer(int address, int baud)
+{
+    return QStringLiteral("ТВМ не отвечает на запрос состояния по адресу %1 на скорости %2. Проверьте кабель и "
+                          "питание ТВМ.")
+        .arg(address)
+        .arg(baud);
+}
+
+QString answers(int address, int baud)
+{
+    return QStringLiteral("ТВМ отвечает по адресу %1 на скорости %2: связь в порядке.").arg(address).arg(baud);
+}
+
+QString answersAtBaud(int baud, int address)
+{
+    return QStringLiteral("ТВМ отвечает на скорости %1 (адрес %2). Выберите эту скорость в окне «Терминал».")
+        .arg(baud)
+        .arg(address);
+}
+
+QString noBaudAnswers(int address)
+{
+    return QStringLiteral("По адресу %1 ТВМ не ответил ни на одной скорости. Если адрес ТВМ неизвестен, "
+                          "найдите его поиском по адресам 1..247.")
+        .arg(address);
+}
+
+QString answersAtAddress(int address, int baud)
+{
+    return QStringLiteral("ТВМ отвечает по адресу %1 на скорости %2. Задайте этот адрес в окне «Адрес БО (для "
+                          "ПЭВМ)».")
+        .arg(address)
+        .arg(baud);
+}
+
+QString scanFoundNone()
+{
+    return QStringLiteral("Поиск по адресам 1..247 закончен: ни один ТВМ не ответил.");
+}
+
+QString scanStopped(int address)
+{
+    return QStringLiteral("Поиск остановлен на адресе %1.").arg(address);
+}
+
+}  // namespace check_text
+
+}  // namespace kv7m

@@ -1,0 +1,184 @@
+// The connection check against a simulated unit on lines with the faults it must tell apart, and
+// its window with the address scan.
+#include "app/connection_check_dialog.h"
+#include "link/com_port_link.h"
+#include "link/frame_codec.h"
+#include "link/frame_sender.h"
+#include "link/port_access.h"
+#include "protocol/connection_check.h"
+#include "session/unit_session.h"
+#include "sim/simulated_serial_port.h"
+#include "sim/simulated_unit.h"
+#include "support/find.h"
+#include "support/scripted_prompter.h"
+#include "support/simulated_unit_window.h"
+#include "support/temp_settings.h"
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kv7m;
+using namespace kv7m::test;
+using Kind = ConnectionFinding::Kind;
+
+namespace {
+
+// A whole baud search at every rate, with room for a loaded machine.
+constexpr int kCheckMs = 60000;
+
+QList<Kind> kindsOf(const QList<ConnectionFinding>& findings)
+{
+    QList<Kind> kinds;
+    for (const ConnectionFinding& finding : findings)
+        kinds.append(finding.kind);
+    return kinds;
+}
+
+// The program's link to an in-process unit, open at 19200 with its reader running.
+struct SimLine {
+    SimLine(const sim::UnitOptions& options, const sim::LineFaults& faults) : unit(options, faults), port(unit)
+    {
+        session.link().openPort(QStringLiteral("SIM"), QStringLiteral("19200"));
+        session.link().setReaderRunning(true);
+    }
+
+    TempSettings store;
+    ScriptedPrompter prompter;
+    sim::SimulatedUnit unit;
+    sim::SimulatedSerialPort port;
+    UnitSession session{port, *store.settings, prompter, QLatin1Char(',')};
+};
+
+bool runToEnd(ConnectionCheck& check)
+{
+    QSignalSpy finished(&check, &ConnectionCheck::finished);
+    return finished.count() > 0 || finished.wait(kCheckMs);
+}
+
+struct LineCase {
+    const char* name;
+    int unitAddress;
+    int unitBaud;
+    bool echo;
+    bool active;
+    QList<Kind> expected;
+    // Where the unit was found, when it was.
+    int foundBaud;
+};
+
+TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
+{
+    const LineCase cases[] = {
+        {"all well", 1, 0, false, false, {Kind::Answers}, 19200},
+        {"half-duplex adapter", 1, 0, true, false, {Kind::Echo, Kind::Answers}, 19200},
+        {"unit at 9600, silent", 1, 9600, false, false, {Kind::NoAnswer, Kind::AnswersAtBaud}, 9600},
+        {"unit at 9600, sending by itself", 1, 9600, false, true, {Kind::Garbled, Kind::AnswersAtBaud}, 9600},
+        {"unit at 115200 and echo", 1, 115200, true, false, {Kind::Echo, Kind::NoAnswer, Kind::AnswersAtBaud}, 115200},
+        {"another address", 9, 0, false, false, {Kind::NoAnswer, Kind::NoBaudAnswers}, 0},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::UnitOptions options;
+        options.address = std::uint8_t(c.unitAddress);
+        options.activeMode = c.active;
+        options.recordIntervalMs = 20;
+        sim::LineFaults faults;
+        faults.unitBaud = c.unitBaud;
+        faults.echo = c.echo;
+        SimLine line(options, faults);
+        ConnectionCheck check(line.session.link());
+        check.start(QStringLiteral("SIM"), QStringLiteral("19200"), QStringLiteral("1"));
+        ASSERT_TRUE(runToEnd(check));
+        EXPECT_EQ(kindsOf(check.findings()), c.expected);
+        const ConnectionFinding& last = check.findings().constLast();
+        if (c.foundBaud != 0) {
+            EXPECT_EQ(last.baud, c.foundBaud);
+            EXPECT_EQ(last.address, 1);
+        }
+        EXPECT_EQ(check.scanOffered(), c.foundBaud == 0);
+        // The port is the program's again, at its own rate, and its receive side reads on.
+        EXPECT_TRUE(line.port.isOpen());
+        EXPECT_TRUE(line.session.link().readerRunning());
+        EXPECT_EQ(line.unit.peerBaud(), 19200);
+    }
+}
+
+TEST(ConnectionCheck, SaysWhatToTypeWhenThePortIsRefused)
+{
+    PortAccess access;
+    access.permitted = false;
+    EXPECT_EQ(check_text::noPermission(QStringLiteral("/dev/ttyUSB0"), access),
+              QStringLiteral("Нет прав на порт /dev/ttyUSB0. Попросите администратора дать вам доступ к нему."));
+    access.deviceGroup = QStringLiteral("dialout");
+    access.userName = QStringLiteral("engineer");
+    EXPECT_EQ(check_text::noPermission(QStringLiteral("/dev/ttyUSB0"), access),
+              QStringLiteral("Нет прав на порт /dev/ttyUSB0: им владеет группа dialout, а пользователь engineer в неё "
+                             "не входит. Выполните команду «sudo usermod -aG dialout engineer», затем выйдите из "
+                             "системы и войдите снова."));
+    access.holders = {{4242, QStringLiteral("minicom")}, {4343, QStringLiteral("screen")}};
+    EXPECT_EQ(check_text::portBusy(QStringLiteral("COM3"), access),
+              QStringLiteral("Порт COM3 занят другой программой: minicom (PID 4242), screen (PID 4343). Закройте её "
+                             "или выберите другой порт."));
+}
+
+TEST(ConnectionCheck, NoPortOrNoAddressIsSaidWithoutTouchingTheLine)
+{
+    SimLine line({}, {});
+    ConnectionCheck check(line.session.link());
+    check.start(QStringLiteral("n/a"), QStringLiteral("19200"), QStringLiteral("1"));
+    EXPECT_EQ(kindsOf(check.findings()), QList<Kind>{Kind::NoPortChosen});
+    check.start(QStringLiteral("SIM"), QStringLiteral("19200"), QStringLiteral("x1"));
+    EXPECT_EQ(kindsOf(check.findings()), QList<Kind>{Kind::BadAddress});
+    EXPECT_FALSE(check.running());
+    EXPECT_EQ(line.unit.repliesProduced(), 0);
+    EXPECT_TRUE(line.session.link().readerRunning());
+}
+
+class ConnectionCheckWindow : public SimulatedUnitWindow {
+protected:
+    ConnectionCheckWindow() : SimulatedUnitWindow(options()) {}
+    static sim::UnitOptions options()
+    {
+        sim::UnitOptions unitOptions;
+        unitOptions.address = 3;
+        return unitOptions;
+    }
+};
+
+TEST_F(ConnectionCheckWindow, ScanFindsTheUnitAndStopsOnRequest)
+{
+    // The program is set to address 1; the unit is at 3.
+    session.sender().setUnitAddressText(QStringLiteral("1"));
+    ASSERT_TRUE(session.link().openPort(QStringLiteral("SIM"), QStringLiteral("19200")));
+    session.link().setReaderRunning(true);
+    menuItem("MMCheckLink")->trigger();
+    auto* dialog = child<ConnectionCheckDialog>(window.get(), "ConnectionCheckDialog");
+    auto* findings = child<QListWidget>(dialog, "FindingList");
+    auto* scan = child<QPushButton>(dialog, "ScanButton");
+    auto* stop = child<QPushButton>(dialog, "StopButton");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(scan->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->isEnabled(); }, kCheckMs));
+    ASSERT_EQ(findings->count(), 2);
+    EXPECT_EQ(findings->item(0)->text(), check_text::noAnswer(1, 19200));
+
+    QTest::mouseClick(scan, Qt::LeftButton);
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_TRUE(child<QProgressBar>(dialog, "ScanProgress")->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findings->count() == 3; }, kCheckMs));
+    EXPECT_EQ(findings->item(2)->text(), check_text::answersAtAddress(3, 19200));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(dialog->check().running());
+    ASSERT_EQ(findings->count(), 4);
+    EXPECT_TRUE(findings->item(3)->text().startsWith(QStringLiteral("Поиск остановлен на адресе ")));
+    EXPECT_TRUE(scan->isEnabled());
+    EXPECT_FALSE(child<QProgressBar>(dialog, "ScanProgress")->isVisible());
+    EXPECT_TRUE(session.link().readerRunning()) << "the port is the program's again";
+}
+
+}  // namespace
