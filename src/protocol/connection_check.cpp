@@ -28,7 +28,39 @@ struct ConnectionCheck::Reply {
     bool garbled = false;
     // Addresses whose status reply came.
     QList<int> answered;
+    // Addresses of every whole frame heard, such as an active unit's records.
+    QList<int> heard;
+
+    // Every unit heard on the line, those that answered first.
+    QList<int> units() const
+    {
+        QList<int> all = answered;
+        for (const int address : heard) {
+            if (!all.contains(address))
+                all.append(address);
+        }
+        return all;
+    }
 };
+
+namespace {
+
+bool isFrameText(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == char(kCR) || c == char(kLF);
+}
+
+// The end of a frame that began before the request (an active unit's record, cut by the purge)
+// is no sign of garbling.
+qsizetype cutFrameEnd(const QByteArray& bytes)
+{
+    const qsizetype lf = bytes.indexOf(char(kLF));
+    if (bytes.startsWith(char(kFrameStart)) || lf < 0)
+        return 0;
+    return std::all_of(bytes.cbegin(), bytes.cbegin() + lf, isFrameText) ? lf + 1 : 0;
+}
+
+}  // namespace
 
 ConnectionCheck::ConnectionCheck(ComPortLink& link, QObject* parent)
     : QObject(parent), m_link(link), m_wait(new QTimer(this))
@@ -207,6 +239,7 @@ ConnectionCheck::Reply ConnectionCheck::analyse() const
         reply.echo = true;
         rest.remove(at, m_request.size());
     }
+    rest.remove(0, cutFrameEnd(rest));
     FrameAssembler assembler;
     for (const char c : std::as_const(rest)) {
         const auto byte = std::uint8_t(c);
@@ -221,9 +254,12 @@ ConnectionCheck::Reply ConnectionCheck::analyse() const
             if (decoded.check != FrameCheck::Good)
                 reply.garbled = true;
             // A status reply carries the channel mask; a bare echo of a request does not.
-            else if (decoded.frame.code == command::Status && decoded.frame.hasData(1) &&
-                     !reply.answered.contains(decoded.frame.address))
-                reply.answered.append(decoded.frame.address);
+            else if (decoded.frame.code == command::Status && decoded.frame.hasData(1)) {
+                if (!reply.answered.contains(decoded.frame.address))
+                    reply.answered.append(decoded.frame.address);
+            } else if (!reply.heard.contains(decoded.frame.address)) {
+                reply.heard.append(decoded.frame.address);
+            }
         }
     }
     return reply;
@@ -242,8 +278,8 @@ void ConnectionCheck::probeDone()
         afterFirstProbe(reply);
         break;
     case Stage::BaudSearch:
-        if (!reply.answered.isEmpty()) {
-            const int address = reply.answered.contains(m_address) ? m_address : reply.answered.front();
+        if (const QList<int> units = reply.units(); !units.isEmpty()) {
+            const int address = units.contains(m_address) ? m_address : units.front();
             report(Kind::AnswersAtBaud, check_text::answersAtBaud(m_probeBaud, address), address, m_probeBaud);
             finish();
         } else {
@@ -251,7 +287,7 @@ void ConnectionCheck::probeDone()
         }
         break;
     case Stage::Scan:
-        for (const int address : reply.answered) {
+        for (const int address : reply.units()) {
             const bool known = std::any_of(m_findings.cbegin(), m_findings.cend(), [address](const auto& f) {
                 return f.kind == ConnectionFinding::Kind::AnswersAtAddress && f.address == address;
             });
@@ -269,13 +305,15 @@ void ConnectionCheck::probeDone()
 void ConnectionCheck::afterFirstProbe(const Reply& reply)
 {
     using Kind = ConnectionFinding::Kind;
-    if (reply.answered.contains(m_address)) {
+    // A unit that sends by itself is heard even when it says nothing to the request.
+    const QList<int> units = reply.units();
+    if (units.contains(m_address)) {
         report(Kind::Answers, check_text::answers(m_address, m_baud), m_address, m_baud);
         finish();
         return;
     }
-    if (!reply.answered.isEmpty()) {
-        for (const int address : reply.answered)
+    if (!units.isEmpty()) {
+        for (const int address : units)
             report(Kind::AnswersAtAddress, check_text::answersAtAddress(address, m_baud), address, m_baud);
         finish();
         return;

@@ -10,6 +10,7 @@
 #include "sim/simulated_serial_port.h"
 #include "sim/simulated_unit.h"
 #include "support/find.h"
+#include "support/memory_serial_port.h"
 #include "support/scripted_prompter.h"
 #include "support/simulated_unit_window.h"
 #include "support/temp_settings.h"
@@ -69,6 +70,7 @@ struct LineCase {
     QList<Kind> expected;
     // Where the unit was found, when it was.
     int foundBaud;
+    int foundAddress = 1;
 };
 
 TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
@@ -80,6 +82,8 @@ TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
         {"unit at 9600, sending by itself", 1, 9600, false, true, {Kind::Garbled, Kind::AnswersAtBaud}, 9600},
         {"unit at 115200 and echo", 1, 115200, true, false, {Kind::Echo, Kind::NoAnswer, Kind::AnswersAtBaud}, 115200},
         {"another address", 9, 0, false, false, {Kind::NoAnswer, Kind::NoBaudAnswers}, 0},
+        {"all well, sending by itself", 1, 0, false, true, {Kind::Answers}, 19200},
+        {"another address, heard by its records", 9, 0, false, true, {Kind::AnswersAtAddress}, 19200, 9},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,13 +102,49 @@ TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
         const ConnectionFinding& last = check.findings().constLast();
         if (c.foundBaud != 0) {
             EXPECT_EQ(last.baud, c.foundBaud);
-            EXPECT_EQ(last.address, 1);
+            EXPECT_EQ(last.address, c.foundAddress);
         }
         EXPECT_EQ(check.scanOffered(), c.foundBaud == 0);
         // The port is the program's again, at its own rate, and its receive side reads on.
         EXPECT_TRUE(line.port.isOpen());
         EXPECT_TRUE(line.session.link().readerRunning());
         EXPECT_EQ(line.unit.peerBaud(), 19200);
+    }
+}
+
+TEST(ConnectionCheck, ReadsTheRawBytesThatAnswerTheRequest)
+{
+    const struct {
+        const char* name;
+        QByteArray received;
+        QList<Kind> expected;
+    } cases[] = {
+        {"silence", {}, {Kind::NoAnswer}},
+        {"status reply", ":0132FFCE\r\n", {Kind::Answers}},
+        {"the end of a record cut by the purge", "3C4D5E\r\n", {Kind::NoAnswer}},
+        {"junk of another rate", "\xB3\xC4\x8D\xF0", {Kind::Garbled}},
+        {"spoilt frame", ":0132FFCF\r\n", {Kind::Garbled}},
+        {"echo only", ":0132CD\r\n", {Kind::Echo, Kind::NoAnswer}},
+        {"echo and reply", ":0132CD\r\n:0132FFCE\r\n", {Kind::Echo, Kind::Answers}},
+        {"another unit's reply", ":0732FFC8\r\n", {Kind::AnswersAtAddress}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSettings store;
+        ScriptedPrompter prompter;
+        MemorySerialPort port;
+        ComPortLink link(port, *store.settings, prompter);
+        ASSERT_TRUE(link.openPort(QStringLiteral("COM1"), QStringLiteral("19200")));
+        ConnectionCheck check(link);
+        check.start(QStringLiteral("COM1"), QStringLiteral("19200"), QStringLiteral("1"));
+        ASSERT_EQ(port.writes.size(), 1);
+        EXPECT_EQ(port.writes[0], encodeFrame(1, 50, {}));
+        port.inject(c.received);
+        // Only the first probe's findings matter here; the baud search after it is not waited for.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return check.findings().size() >= c.expected.size(); }, kCheckMs));
+        check.stop();
+        EXPECT_EQ(kindsOf(check.findings().mid(0, c.expected.size())), c.expected);
+        EXPECT_TRUE(port.isOpen());
     }
 }
 
