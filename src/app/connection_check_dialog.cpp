@@ -111,9 +111,14 @@ void ConnectionCheckDialog::updateButtons()
     m_stop->setEnabled(running);
 }
 
+void ConnectionCheckDialog::reject()
+{
+    m_check->stop();
+    ToolDialog::reject();
+}
+
 void ConnectionCheckDialog::closeEvent(QCloseEvent* event)
 {
-    // The port goes back to the program with the window.
     m_check->stop();
     ToolDialog::closeEvent(event);
 }

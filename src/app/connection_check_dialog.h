@@ -25,6 +25,9 @@ public:
 
     ConnectionCheck& check() { return *m_check; }
 
+    // Esc and "Закрыть" alike: the port goes back to the program with the window.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -8,6 +8,7 @@
 #include "calibration/calibration_dialog.h"
 #include "common/app_settings.h"
 #include "common/form_controls.h"
+#include "common/prompter.h"
 #include "common/window_placement.h"
 #include "editors/change_address_dialog.h"
 #include "editors/channel_constants_dialog.h"
@@ -25,6 +26,7 @@
 #include "measurements/measurement_pages.h"
 #include "measurements/system_table.h"
 #include "protocol/command.h"
+#include "protocol/connection_check.h"
 #include "protocol/programmer_start.h"
 #include "protocol/query_mode.h"
 #include "protocol/service_commands.h"
@@ -159,7 +161,15 @@ void MainWindow::wireMenu()
     connect(m_menu.unitAddress, &QAction::triggered, m_unitAddress, &UnitAddressDialog::openWindow);
     connect(m_menu.changeAddress, &QAction::triggered, m_changeAddress, &ChangeAddressDialog::openWindow);
     connect(m_menu.unitInformation, &QAction::triggered, m_information, &UnitInformationWindow::openWindow);
-    connect(m_menu.connectionCheck, &QAction::triggered, this, [this] { connectionCheck().openAndCheck(); });
+    connect(m_menu.connectionCheck, &QAction::triggered, this, [this] {
+        // The check takes the port: a running exchange would lose its replies to it.
+        const bool exchanging = m_wholeUnit->isRunning() || m_tableExchange->client() ||
+                                m_liveData->queryMode().isQueryMode() || m_serviceCommands->sensorSearchRunning();
+        if (exchanging)
+            m_services.prompter.inform(kMessageCaption, check_text::exchangeRunning(), PromptIcon::Warning);
+        else
+            connectionCheck().openAndCheck();
+    });
     connect(m_menu.dateTime, &QAction::triggered, m_clock, &UnitClockDialog::openWindow);
     connect(m_menu.commonConstants, &QAction::triggered, this, [this] {
         if (!m_session.unitAddress())

@@ -38,28 +38,107 @@ bool ComPortLink::reconnecting() const
 
 void ComPortLink::onPortLost()
 {
+    // The port's borrower sees the loss itself and gives the port back.
+    if (m_lent)
+        return;
     // Said once; the reader stops and whatever is sent meanwhile goes nowhere, so a running
     // exchange ends with its own time-out.
-    m_readerRunning = false;
-    if (m_openName.isEmpty() || m_reconnectTimer->isActive())
+    if (m_openName.isEmpty() || m_reconnectTimer->isActive()) {
+        m_readerRunning = false;
         return;
+    }
     // Lost again before it was said to be back: the first word still stands.
     const bool announced = m_settleTimer->isActive();
+    if (!announced)
+        m_readerBeforeLoss = m_readerRunning;
+    waitForLostPort(!announced);
+}
+
+void ComPortLink::waitForLostPort(bool announce)
+{
+    m_readerRunning = false;
     m_settleTimer->stop();
     m_reconnectTimer->start();
-    if (!announced)
+    if (announce)
         emit connectionLost(m_openName);
 }
 
+void ComPortLink::lendPort()
+{
+    if (m_lent)
+        return;
+    m_lent = true;
+    m_lentReader = m_readerRunning;
+    m_lentWaiting = m_reconnectTimer->isActive();
+    m_lentSettling = m_settleTimer->isActive();
+    m_reconnectTimer->stop();
+    m_settleTimer->stop();
+    m_readerRunning = false;
+}
+
+void ComPortLink::returnPort(bool reopen)
+{
+    if (!m_lent)
+        return;
+    m_lent = false;
+    if (m_openName.isEmpty()) {
+        m_port.close();
+        m_readerRunning = false;
+        return;
+    }
+    const bool reader = m_lentWaiting ? m_readerBeforeLoss : m_lentReader;
+    bool open = m_port.isOpen();
+    if (reopen || !open)
+        open = m_port.open(m_openName, m_openBaud);
+    if (!open) {
+        if (!m_lentWaiting)
+            m_readerBeforeLoss = reader;
+        waitForLostPort(!m_lentWaiting && !m_lentSettling);
+        return;
+    }
+    m_port.purge();
+    m_readerRunning = reader;
+    // Also drops whatever part of a frame the receive side held from before.
+    emit portNameChanged(m_openName);
+    if (m_lentWaiting || m_lentSettling)
+        m_settleTimer->start();
+}
+
+void ComPortLink::recallLoan()
+{
+    if (!m_lent)
+        return;
+    m_lent = false;
+    emit loanRecalled();
+}
+
+namespace {
+
+// The adapters (by their device names) that carry a serial number; stable names are the same
+// adapters again.
+QList<SystemPort> adaptersWithSerial(const QList<SystemPort>& ports, const QString& serialNumber)
+{
+    QList<SystemPort> found;
+    for (const SystemPort& port : ports) {
+        if (port.serialNumber == serialNumber && !isStablePortName(port.name))
+            found.append(port);
+    }
+    return found;
+}
+
+}  // namespace
+
 QString ComPortLink::serialNumberOf(const QString& portName) const
 {
-    if (!m_ports)
+    // A stable name is already the adapter's own. A serial number that several adapters share
+    // (cheap clones, the interfaces of one dual adapter) names none of them.
+    if (!m_ports || isStablePortName(portName))
         return {};
     const QList<SystemPort> ports = m_ports();
     const QString device = devicePathForPortName(portName);
     for (const SystemPort& port : ports) {
-        if (port.name == portName || port.name == device)
-            return port.serialNumber;
+        if ((port.name == portName || port.name == device) && !port.serialNumber.isEmpty())
+            return adaptersWithSerial(ports, port.serialNumber).size() == 1 ? port.serialNumber : QString();
     }
     return {};
 }
@@ -69,23 +148,22 @@ void ComPortLink::tryReconnect()
     QString name = m_openName;
     if (!m_openSerial.isEmpty() && m_ports) {
         // The same adapter, under its old name if it has it again, else wherever it is now; never
-        // another adapter that took the old name meanwhile.
-        const QList<SystemPort> ports = m_ports();
-        const auto same = [this](const SystemPort& p) { return p.serialNumber == m_openSerial; };
-        const auto atOldName = std::find_if(ports.cbegin(), ports.cend(), [&](const SystemPort& p) {
-            return same(p) && (p.name == m_openName || p.name == devicePathForPortName(m_openName));
-        });
-        const auto anywhere = std::find_if(ports.cbegin(), ports.cend(), same);
-        if (anywhere == ports.cend())
+        // another adapter that took the old name meanwhile, nor a guess between two.
+        const QList<SystemPort> same = adaptersWithSerial(m_ports(), m_openSerial);
+        const QString device = devicePathForPortName(m_openName);
+        const bool atOldName = std::any_of(
+            same.cbegin(), same.cend(), [&](const SystemPort& p) { return p.name == m_openName || p.name == device; });
+        if (!atOldName && same.size() != 1)
             return;
-        name = atOldName != ports.cend() ? m_openName : anywhere->name;
+        name = atOldName ? m_openName : same.front().name;
     }
     if (!m_port.open(name, m_openBaud))
         return;
     m_reconnectTimer->stop();
-    m_readerRunning = true;
+    m_readerRunning = m_readerBeforeLoss;
     if (name != m_openName) {
         m_openName = name;
+        m_requestedName = name;
         m_settings.writeString(setting::CurrCOMM, name);
     }
     emit portNameChanged(m_openName);
@@ -102,6 +180,7 @@ void ComPortLink::stopWaiting()
 
 bool ComPortLink::openPort(const QString& portName, const QString& baudText)
 {
+    recallLoan();
     m_requestedName = portName;
     m_requestedBaud = baudText;
     // The user's choice ends any wait for a lost port.
@@ -125,6 +204,7 @@ bool ComPortLink::openPort(const QString& portName, const QString& baudText)
 
 void ComPortLink::closePort()
 {
+    recallLoan();
     stopWaiting();
     m_port.close();
     m_readerRunning = false;

@@ -58,10 +58,20 @@ public:
     // Where the adapter's serial number is looked up, to find it again under another name.
     void setPortList(SerialPortList ports) { m_ports = std::move(ports); }
 
+    // The connection check uses the port raw: while it is lent the reader and any wait for a lost
+    // port pause. Opening or closing a port meanwhile recalls the loan (loanRecalled).
+    void lendPort();
+    // Back as the user left it: the user's port open at its rate (opened again when `reopen` or
+    // when closed), the reader as it was; when it cannot open, the wait for it goes on. No port
+    // stays open when none was.
+    void returnPort(bool reopen);
+    bool portLent() const { return m_lent; }
+
 signals:
     void portNameChanged(const QString& name);
     void portDialogWanted();
     void bootloaderModeChanged(bool on);
+    void loanRecalled();
     // The open port went away; it is tried again without a word until it comes back and stays.
     void connectionLost(const QString& portName);
     void connectionRestored(const QString& portName);
@@ -70,6 +80,8 @@ private:
     void onPortLost();
     void tryReconnect();
     void stopWaiting();
+    void recallLoan();
+    void waitForLostPort(bool announce);
     QString serialNumberOf(const QString& portName) const;
 
     SerialPort& m_port;
@@ -84,6 +96,12 @@ private:
     QString m_requestedBaud;
     // The opened adapter's serial number, empty where it has none (then its name is all there is).
     QString m_openSerial;
+    // The reader as it was when the port was lost, to run again once it is back.
+    bool m_readerBeforeLoss = true;
+    bool m_lent = false;
+    bool m_lentReader = false;
+    bool m_lentWaiting = false;
+    bool m_lentSettling = false;
     QTimer* m_reconnectTimer;
     QTimer* m_settleTimer;
     SerialPortList m_ports = &systemSerialPorts;

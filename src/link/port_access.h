@@ -22,6 +22,12 @@ struct PortAccess {
     // The group that owns the device and the user's own name, where the system has them.
     QString deviceGroup;
     QString userName;
+    // Whether the device's group may read and write it (and is not the system's own group), so
+    // that joining it is the remedy.
+    bool groupGrantsAccess = false;
+    // Whether the user is in that group by the group database, which a running session only
+    // takes up at its next login.
+    bool userInGroup = false;
     // Programs that have the device open, where the system tells.
     QList<PortHolder> holders;
 };

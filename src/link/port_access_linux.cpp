@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -53,12 +56,22 @@ PortAccess portAccess(const QString& devicePath)
     const QByteArray path = QFile::encodeName(canonical);
     access.permitted = ::access(path.constData(), R_OK | W_OK) == 0;
     struct stat info {};
-    if (::stat(path.constData(), &info) == 0) {
-        if (const group* owner = ::getgrgid(info.st_gid))
-            access.deviceGroup = QString::fromLocal8Bit(owner->gr_name);
-    }
-    if (const passwd* user = ::getpwuid(::geteuid()))
+    if (::stat(path.constData(), &info) != 0)
+        return access;
+    if (const group* owner = ::getgrgid(info.st_gid))
+        access.deviceGroup = QString::fromLocal8Bit(owner->gr_name);
+    access.groupGrantsAccess = info.st_gid != 0 && (info.st_mode & S_IRGRP) && (info.st_mode & S_IWGRP);
+    if (const passwd* user = ::getpwuid(::geteuid())) {
         access.userName = QString::fromLocal8Bit(user->pw_name);
+        std::vector<gid_t> groups(64);
+        int count = int(groups.size());
+        if (::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count) < 0) {
+            groups.resize(std::size_t(count));
+            ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
+        }
+        groups.resize(std::size_t(std::max(count, 0)));
+        access.userInGroup = std::find(groups.cbegin(), groups.cend(), info.st_gid) != groups.cend();
+    }
     access.holders = holdersOf(canonical);
     return access;
 }

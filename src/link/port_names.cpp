@@ -45,6 +45,11 @@ QString portDescription(const QString& description, const QString& manufacturer,
     return text;
 }
 
+bool isStablePortName(const QString& portName)
+{
+    return portName.startsWith(QLatin1String("/dev/serial/"));
+}
+
 QList<SystemPort> systemSerialPorts()
 {
     QList<SystemPort> ports;

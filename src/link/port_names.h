@@ -26,6 +26,9 @@ struct SystemPort {
     bool operator==(const SystemPort&) const = default;
 };
 
+// A name that stays with its adapter whatever device number it gets (Linux's by-id links).
+bool isStablePortName(const QString& portName);
+
 // The serial ports the system reports, in the form the port box shows them. On Linux each
 // adapter with a stable name (/dev/serial/by-id/...) is listed under that name too: it stays the
 // same whichever device number the adapter gets next time.

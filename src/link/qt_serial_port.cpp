@@ -78,6 +78,13 @@ bool QtSerialPort::open(const QString& portName, const QString& baudText)
     return true;
 }
 
+bool QtSerialPort::setBaudRate(const QString& baudText)
+{
+    bool ok = false;
+    const int baud = baudText.trimmed().toInt(&ok);
+    return m_port->isOpen() && ok && baud > 0 && m_port->setBaudRate(baud);
+}
+
 void QtSerialPort::close()
 {
     if (m_port->isOpen())

@@ -17,6 +17,7 @@ public:
     void close() override;
     OpenFailure lastOpenFailure() const override { return m_openFailure; }
     bool isOpen() const override;
+    bool setBaudRate(const QString& baudText) override;
     qint64 write(const QByteArray& bytes) override;
     QByteArray read(qint64 maxBytes) override;
     qint64 bytesAvailable() const override;

@@ -30,6 +30,13 @@ public:
     virtual void close() = 0;
     virtual OpenFailure lastOpenFailure() const { return OpenFailure::Other; }
     virtual bool isOpen() const = 0;
+    // Changes the rate of the open port without closing it (closing drops the modem lines, which
+    // some RS-485 converters take their power or direction from); false where it cannot.
+    virtual bool setBaudRate(const QString& baudText)
+    {
+        Q_UNUSED(baudText);
+        return false;
+    }
     // Bytes accepted for sending, or -1 (nothing is written while the port is closed).
     virtual qint64 write(const QByteArray& bytes) = 0;
     // Takes up to `maxBytes` of what has arrived (all of it when negative).

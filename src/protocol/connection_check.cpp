@@ -20,6 +20,8 @@ namespace {
 constexpr qsizetype kMaxReceived = 4096;
 // Characters of a status request and its reply, rounded up.
 constexpr int kExchangeChars = 40;
+// Junk characters that make a line garbled: one stray byte is a glitch of the line's turnaround.
+constexpr int kGarbledChars = 3;
 
 }  // namespace
 
@@ -154,43 +156,75 @@ void ConnectionCheck::stop()
 bool ConnectionCheck::takePort()
 {
     SerialPort& port = m_link.port();
-    m_wasOpen = port.isOpen();
-    m_readerWasRunning = m_link.readerRunning();
-    m_ownName = m_link.openPortName();
-    m_ownBaud = m_link.openBaudText();
-    m_link.setReaderRunning(false);
+    m_link.lendPort();
+    m_reopened = false;
+    m_rateChanged = false;
     connect(&port, &SerialPort::bytesArrived, this, &ConnectionCheck::bytesArrived, Qt::UniqueConnection);
-    const bool alreadyThere = m_wasOpen && m_ownName == m_portName && m_ownBaud.trimmed() == m_baudText;
-    if (!alreadyThere && !port.open(m_portName, m_baudText)) {
-        reportOpenFailure();
-        return false;
+    connect(&port, &SerialPort::lost, this, &ConnectionCheck::portLost, Qt::UniqueConnection);
+    connect(&m_link, &ComPortLink::loanRecalled, this, &ConnectionCheck::loanRecalled, Qt::UniqueConnection);
+    const bool alreadyThere =
+        port.isOpen() && m_link.openPortName() == m_portName && m_link.openBaudText().trimmed() == m_baudText;
+    if (!alreadyThere) {
+        m_reopened = true;
+        if (!port.open(m_portName, m_baudText)) {
+            reportOpenFailure();
+            return false;
+        }
     }
     port.purge();
     return true;
 }
 
-void ConnectionCheck::giveBack()
+void ConnectionCheck::release()
 {
     SerialPort& port = m_link.port();
     disconnect(&port, &SerialPort::bytesArrived, this, &ConnectionCheck::bytesArrived);
+    disconnect(&port, &SerialPort::lost, this, &ConnectionCheck::portLost);
+    disconnect(&m_link, &ComPortLink::loanRecalled, this, &ConnectionCheck::loanRecalled);
     m_wait->stop();
-    if (!m_wasOpen) {
-        port.close();
-        return;
-    }
-    const bool changed = !port.isOpen() || m_portName != m_ownName || m_probeBaud != m_ownBaud.trimmed().toInt();
-    if (changed)
-        port.open(m_ownName, m_ownBaud);
-    // Whatever the check's requests stirred up is not the program's.
-    port.purge();
-    m_link.setReaderRunning(m_readerWasRunning && port.isOpen());
+    m_stage = Stage::Idle;
+}
+
+void ConnectionCheck::giveBack()
+{
+    SerialPort& port = m_link.port();
+    // The rate goes back on the open port where it can; otherwise the port opens again.
+    if (!m_reopened && m_rateChanged && port.isOpen() && !port.setBaudRate(m_link.openBaudText()))
+        m_reopened = true;
+    release();
+    m_link.returnPort(m_reopened);
 }
 
 void ConnectionCheck::finish()
 {
     giveBack();
-    m_stage = Stage::Idle;
     emit finished();
+}
+
+void ConnectionCheck::portLost()
+{
+    report(ConnectionFinding::Kind::PortLost, check_text::portLost(m_portName));
+    finish();
+}
+
+void ConnectionCheck::loanRecalled()
+{
+    // The user opened or closed a port meanwhile: it is theirs now, as they left it.
+    report(ConnectionFinding::Kind::Interrupted, check_text::interrupted());
+    release();
+    emit finished();
+}
+
+bool ConnectionCheck::setRate(int baud)
+{
+    SerialPort& port = m_link.port();
+    const QString text = QString::number(baud);
+    m_probeBaud = baud;
+    m_rateChanged = true;
+    if (port.setBaudRate(text))
+        return true;
+    m_reopened = true;
+    return port.open(m_portName, text);
 }
 
 void ConnectionCheck::reportOpenFailure()
@@ -241,10 +275,11 @@ ConnectionCheck::Reply ConnectionCheck::analyse() const
     }
     rest.remove(0, cutFrameEnd(rest));
     FrameAssembler assembler;
+    int junk = 0;
     for (const char c : std::as_const(rest)) {
         const auto byte = std::uint8_t(c);
-        const bool outside = !assembler.started();
-        if (outside && byte != kFrameStart && byte != kCR && byte != kLF && byte != 0)
+        // A port far faster than the unit hears its characters as zero bytes.
+        if (!assembler.started() && byte != kFrameStart && byte != kCR && byte != kLF && ++junk >= kGarbledChars)
             reply.garbled = true;
         const FrameAssembler::Result result = assembler.feed(byte);
         if (result == FrameAssembler::Result::Overflow) {
@@ -283,6 +318,7 @@ void ConnectionCheck::probeDone()
             report(Kind::AnswersAtBaud, check_text::answersAtBaud(m_probeBaud, address), address, m_probeBaud);
             finish();
         } else {
+            m_garbledEverywhere = m_garbledEverywhere && reply.garbled;
             nextBaud();
         }
         break;
@@ -305,13 +341,18 @@ void ConnectionCheck::probeDone()
 void ConnectionCheck::afterFirstProbe(const Reply& reply)
 {
     using Kind = ConnectionFinding::Kind;
-    // A unit that sends by itself is heard even when it says nothing to the request.
-    const QList<int> units = reply.units();
-    if (units.contains(m_address)) {
+    if (reply.answered.contains(m_address)) {
         report(Kind::Answers, check_text::answers(m_address, m_baud), m_address, m_baud);
         finish();
         return;
     }
+    // A unit that sends by itself is heard even when it never gets the request.
+    if (reply.heard.contains(m_address)) {
+        report(Kind::HeardNotAnswering, check_text::heardNotAnswering(m_address), m_address, m_baud);
+        finish();
+        return;
+    }
+    const QList<int> units = reply.units();
     if (!units.isEmpty()) {
         for (const int address : units)
             report(Kind::AnswersAtAddress, check_text::answersAtAddress(address, m_baud), address, m_baud);
@@ -326,19 +367,24 @@ void ConnectionCheck::afterFirstProbe(const Reply& reply)
     m_stage = Stage::BaudSearch;
     m_baudsLeft = baudRates();
     m_baudsLeft.removeAll(m_baud);
+    m_garbledEverywhere = reply.garbled;
     nextBaud();
 }
 
 void ConnectionCheck::nextBaud()
 {
     if (m_baudsLeft.isEmpty()) {
-        report(ConnectionFinding::Kind::NoBaudAnswers, check_text::noBaudAnswers(m_address), m_address);
-        m_scanOffered = true;
+        // Garbled whatever the rate is the wiring; an address scan would not help there.
+        if (m_garbledEverywhere) {
+            report(ConnectionFinding::Kind::GarbledEverywhere, check_text::garbledEverywhere());
+        } else {
+            report(ConnectionFinding::Kind::NoBaudAnswers, check_text::noBaudAnswers(m_address), m_address);
+            m_scanOffered = true;
+        }
         finish();
         return;
     }
-    m_probeBaud = m_baudsLeft.takeFirst();
-    if (!m_link.port().open(m_portName, QString::number(m_probeBaud))) {
+    if (!setRate(m_baudsLeft.takeFirst())) {
         reportOpenFailure();
         finish();
         return;
@@ -363,6 +409,12 @@ void ConnectionCheck::nextAddress()
 
 namespace check_text {
 
+QString exchangeRunning()
+{
+    return QStringLiteral("Идёт обмен с ТВМ (настройки, таблица, режим запроса информации или поиск датчиков). "
+                          "Проверьте связь после его окончания.");
+}
+
 QString noPortChosen()
 {
     return QStringLiteral("Порт не выбран. Выберите его в окне «Терминал» (меню «Настройка»).");
@@ -383,8 +435,12 @@ QString portMissing(const QString& portName)
 
 QString noPermission(const QString& portName, const PortAccess& access)
 {
-    if (access.deviceGroup.isEmpty() || access.userName.isEmpty())
+    if (access.deviceGroup.isEmpty() || access.userName.isEmpty() || !access.groupGrantsAccess)
         return QStringLiteral("Нет прав на порт %1. Попросите администратора дать вам доступ к нему.").arg(portName);
+    if (access.userInGroup)
+        return QStringLiteral("Нет прав на порт %1: пользователь %3 уже в группе %2, но это действует только после "
+                              "нового входа. Выйдите из системы и войдите снова.")
+            .arg(portName, access.deviceGroup, access.userName);
     return QStringLiteral("Нет прав на порт %1: им владеет группа %2, а пользователь %3 в неё не входит. "
                           "Выполните команду «sudo usermod -aG %2 %3», затем выйдите из системы и войдите снова.")
         .arg(portName, access.deviceGroup, access.userName);
@@ -448,7 +504,7 @@ QString noBaudAnswers(int address)
 
 QString answersAtAddress(int address, int baud)
 {
-    return QStringLiteral("ТВМ отвечает по адресу %1 на скорости %2. Задайте этот адрес в окне «Адрес БО (для "
+    return QStringLiteral("На линии есть ТВМ с адресом %1 (скорость %2). Задайте этот адрес в окне «Адрес БО (для "
                           "ПЭВМ)».")
         .arg(address)
         .arg(baud);
@@ -462,6 +518,30 @@ QString scanFoundNone()
 QString scanStopped(int address)
 {
     return QStringLiteral("Поиск остановлен на адресе %1.").arg(address);
+}
+
+QString heardNotAnswering(int address)
+{
+    return QStringLiteral("ТВМ с адресом %1 слышен (передаёт данные сам), но на запрос не отвечает: до него не "
+                          "доходит передача ПЭВМ. Проверьте провода от ПЭВМ к ТВМ и переключение направления в "
+                          "адаптере.")
+        .arg(address);
+}
+
+QString garbledEverywhere()
+{
+    return QStringLiteral("Ответы искажены на всех скоростях: проверьте полярность линии (A и B не перепутаны?), "
+                          "терминатор и заземление.");
+}
+
+QString portLost(const QString& portName)
+{
+    return QStringLiteral("Порт %1 пропал во время проверки (адаптер отключён?).").arg(portName);
+}
+
+QString interrupted()
+{
+    return QStringLiteral("Проверка прервана: порт открыт или закрыт в окне «Терминал».");
 }
 
 }  // namespace check_text

@@ -31,6 +31,12 @@ struct ConnectionFinding {
         AnswersAtAddress,
         ScanFoundNone,
         ScanStopped,
+        // The unit is heard (it sends by itself) but never answers.
+        HeardNotAnswering,
+        // Garbled at every rate: rather the wiring than the rate.
+        GarbledEverywhere,
+        PortLost,
+        Interrupted,
     };
     Kind kind;
     QString text;
@@ -85,8 +91,13 @@ private:
     void report(ConnectionFinding::Kind kind, const QString& text, int address = 0, int baud = 0);
     void reportOpenFailure();
     bool takePort();
+    void release();
     void giveBack();
     void finish();
+    void portLost();
+    void loanRecalled();
+    // Sets the rate of the next probes; false when the port cannot take it.
+    bool setRate(int baud);
     void probe(int address);
     void bytesArrived();
     void probeDone();
@@ -105,11 +116,9 @@ private:
     QString m_baudText;
     int m_baud = 0;
     int m_address = 0;
-    // How the port was before the check took it.
-    bool m_wasOpen = false;
-    bool m_readerWasRunning = false;
-    QString m_ownName;
-    QString m_ownBaud;
+    // Whether the port was opened anew, or only its rate changed, while the check had it.
+    bool m_reopened = false;
+    bool m_rateChanged = false;
 
     QByteArray m_request;
     QByteArray m_received;
@@ -117,9 +126,11 @@ private:
     QList<int> m_baudsLeft;
     int m_probeBaud = 0;
     bool m_echoReported = false;
+    bool m_garbledEverywhere = false;
 };
 
 namespace check_text {
+QString exchangeRunning();
 QString noPortChosen();
 QString badAddress(const QString& addressText);
 // Why the port did not open, from what the system tells.
@@ -136,6 +147,10 @@ QString noBaudAnswers(int address);
 QString answersAtAddress(int address, int baud);
 QString scanFoundNone();
 QString scanStopped(int address);
+QString heardNotAnswering(int address);
+QString garbledEverywhere();
+QString portLost(const QString& portName);
+QString interrupted();
 }  // namespace check_text
 
 }  // namespace kv7m

@@ -21,12 +21,19 @@ bool SimulatedSerialPort::open(const QString& portName, const QString& baudText)
 {
     m_open = m_present && !portName.trimmed().isEmpty();
     m_incoming.clear();
-    if (m_open) {
-        bool ok = false;
-        const int baud = baudText.trimmed().toInt(&ok);
-        m_unit.setPeerBaud(ok && baud > 0 ? baud : 0);
-    }
+    if (m_open)
+        setBaudRate(baudText);
     return m_open;
+}
+
+bool SimulatedSerialPort::setBaudRate(const QString& baudText)
+{
+    if (!m_open)
+        return false;
+    bool ok = false;
+    const int baud = baudText.trimmed().toInt(&ok);
+    m_unit.setPeerBaud(ok && baud > 0 ? baud : 0);
+    return true;
 }
 
 void SimulatedSerialPort::close()

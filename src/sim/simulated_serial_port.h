@@ -15,6 +15,8 @@ public:
     bool open(const QString& portName, const QString& baudText) override;
     void close() override;
     bool isOpen() const override { return m_open; }
+    bool setBaudRate(const QString& baudText) override;
+    OpenFailure lastOpenFailure() const override { return m_present ? OpenFailure::Other : OpenFailure::NotFound; }
     qint64 write(const QByteArray& bytes) override;
     QByteArray read(qint64 maxBytes = -1) override;
     qint64 bytesAvailable() const override { return m_incoming.size(); }

@@ -51,8 +51,10 @@ TEST(ConnectionCheckOnDevices, APortAnotherProgramHoldsIsBusyAndTheHolderIsNamed
     ASSERT_EQ(program.check.findings().size(), 1);
     const ConnectionFinding& finding = program.check.findings()[0];
     EXPECT_EQ(finding.kind, Kind::PortBusy) << finding.text.toStdString();
+#ifdef Q_OS_LINUX
     const QString holder = QStringLiteral("(PID %1)").arg(QCoreApplication::applicationPid());
     EXPECT_TRUE(finding.text.contains(holder)) << finding.text.toStdString();
+#endif
     EXPECT_FALSE(program.port.isOpen());
 }
 

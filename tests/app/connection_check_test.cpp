@@ -15,6 +15,9 @@
 #include "support/simulated_unit_window.h"
 #include "support/temp_settings.h"
 
+#include "app/live_data.h"
+#include "protocol/query_mode.h"
+
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -57,8 +60,8 @@ struct SimLine {
 
 bool runToEnd(ConnectionCheck& check)
 {
-    QSignalSpy finished(&check, &ConnectionCheck::finished);
-    return finished.count() > 0 || finished.wait(kCheckMs);
+    // A check that could not start has ended already.
+    return !check.running() || QSignalSpy(&check, &ConnectionCheck::finished).wait(kCheckMs);
 }
 
 struct LineCase {
@@ -84,6 +87,8 @@ TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
         {"another address", 9, 0, false, false, {Kind::NoAnswer, Kind::NoBaudAnswers}, 0},
         {"all well, sending by itself", 1, 0, false, true, {Kind::Answers}, 19200},
         {"another address, heard by its records", 9, 0, false, true, {Kind::AnswersAtAddress}, 19200, 9},
+        // No rate of the eight is the unit's: what garbles at every rate is the wiring.
+        {"garbled at every rate", 1, 14400, false, true, {Kind::Garbled, Kind::GarbledEverywhere}, 0},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,7 +109,7 @@ TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
             EXPECT_EQ(last.baud, c.foundBaud);
             EXPECT_EQ(last.address, c.foundAddress);
         }
-        EXPECT_EQ(check.scanOffered(), c.foundBaud == 0);
+        EXPECT_EQ(check.scanOffered(), c.expected.constLast() == Kind::NoBaudAnswers);
         // The port is the program's again, at its own rate, and its receive side reads on.
         EXPECT_TRUE(line.port.isOpen());
         EXPECT_TRUE(line.session.link().readerRunning());
@@ -127,6 +132,9 @@ TEST(ConnectionCheck, ReadsTheRawBytesThatAnswerTheRequest)
         {"echo only", ":0132CD\r\n", {Kind::Echo, Kind::NoAnswer}},
         {"echo and reply", ":0132CD\r\n:0132FFCE\r\n", {Kind::Echo, Kind::Answers}},
         {"another unit's reply", ":0732FFC8\r\n", {Kind::AnswersAtAddress}},
+        {"one stray byte of the line's turnaround", "\xFF", {Kind::NoAnswer}},
+        {"zero bytes of a far slower unit", QByteArray(6, '\0'), {Kind::Garbled}},
+        {"the unit's record but no reply", encodeFrame(1, 52, QByteArray(60, '\x01')), {Kind::HeardNotAnswering}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,10 +164,18 @@ TEST(ConnectionCheck, SaysWhatToTypeWhenThePortIsRefused)
               QStringLiteral("Нет прав на порт /dev/ttyUSB0. Попросите администратора дать вам доступ к нему."));
     access.deviceGroup = QStringLiteral("dialout");
     access.userName = QStringLiteral("engineer");
+    const QString askAdministrator = check_text::noPermission(QStringLiteral("/dev/ttyUSB0"), {});
+    EXPECT_EQ(check_text::noPermission(QStringLiteral("/dev/ttyUSB0"), access), askAdministrator)
+        << "joining a group that may not use the device is no remedy";
+    access.groupGrantsAccess = true;
     EXPECT_EQ(check_text::noPermission(QStringLiteral("/dev/ttyUSB0"), access),
               QStringLiteral("Нет прав на порт /dev/ttyUSB0: им владеет группа dialout, а пользователь engineer в неё "
                              "не входит. Выполните команду «sudo usermod -aG dialout engineer», затем выйдите из "
                              "системы и войдите снова."));
+    access.userInGroup = true;
+    EXPECT_EQ(check_text::noPermission(QStringLiteral("/dev/ttyUSB0"), access),
+              QStringLiteral("Нет прав на порт /dev/ttyUSB0: пользователь engineer уже в группе dialout, но это "
+                             "действует только после нового входа. Выйдите из системы и войдите снова."));
     access.holders = {{4242, QStringLiteral("minicom")}, {4343, QStringLiteral("screen")}};
     EXPECT_EQ(check_text::portBusy(QStringLiteral("COM3"), access),
               QStringLiteral("Порт COM3 занят другой программой: minicom (PID 4242), screen (PID 4343). Закройте её "
@@ -177,6 +193,75 @@ TEST(ConnectionCheck, NoPortOrNoAddressIsSaidWithoutTouchingTheLine)
     EXPECT_FALSE(check.running());
     EXPECT_EQ(line.unit.repliesProduced(), 0);
     EXPECT_TRUE(line.session.link().readerRunning());
+}
+
+TEST(ConnectionCheck, LeavesTheLinkWaitingForALostPortAndNeverTakesItsPlace)
+{
+    SimLine line({}, {});
+    ComPortLink& link = line.session.link();
+    QSignalSpy lost(&link, &ComPortLink::connectionLost);
+    QSignalSpy restored(&link, &ComPortLink::connectionRestored);
+    line.port.pull();
+    ASSERT_TRUE(link.reconnecting());
+    ConnectionCheck check(link);
+    check.start(QStringLiteral("SIM"), QStringLiteral("19200"), QStringLiteral("1"));
+    ASSERT_TRUE(runToEnd(check));
+    EXPECT_EQ(kindsOf(check.findings()), QList<Kind>{Kind::PortMissing});
+    EXPECT_TRUE(link.reconnecting()) << "the wait for the port goes on";
+    EXPECT_EQ(lost.size(), 1);
+
+    // Back while the check has it: the check's own rates never reach the program, and the
+    // program's reader and its word that the port is back come with the port.
+    line.port.plugBack();
+    line.unit.faults().unitBaud = 9600;
+    check.start(QStringLiteral("SIM"), QStringLiteral("19200"), QStringLiteral("1"));
+    EXPECT_FALSE(link.reconnecting()) << "the check has the port";
+    ASSERT_TRUE(runToEnd(check));
+    EXPECT_EQ(check.findings().constLast().kind, Kind::AnswersAtBaud);
+    EXPECT_TRUE(line.port.isOpen());
+    EXPECT_EQ(line.unit.peerBaud(), 19200);
+    EXPECT_TRUE(link.readerRunning());
+    EXPECT_FALSE(link.reconnecting());
+    EXPECT_TRUE(restored.wait(kCheckMs));
+    EXPECT_EQ(lost.size(), 1);
+}
+
+TEST(ConnectionCheck, EndsWhenThePortGoesAwayOrTheUserTakesAnother)
+{
+    {
+        SCOPED_TRACE("port lost during the baud search");
+        sim::UnitOptions options;
+        options.address = 9;
+        SimLine line(options, {});
+        ComPortLink& link = line.session.link();
+        ConnectionCheck check(link);
+        QSignalSpy lost(&link, &ComPortLink::connectionLost);
+        QObject::connect(&check, &ConnectionCheck::found, [&](const ConnectionFinding& f) {
+            if (f.kind == Kind::NoAnswer)
+                QTimer::singleShot(0, &line.port, &sim::SimulatedSerialPort::pull);
+        });
+        check.start(QStringLiteral("SIM"), QStringLiteral("19200"), QStringLiteral("1"));
+        ASSERT_TRUE(runToEnd(check));
+        EXPECT_EQ(kindsOf(check.findings()), (QList<Kind>{Kind::NoAnswer, Kind::PortLost}));
+        EXPECT_FALSE(check.scanOffered());
+        EXPECT_TRUE(link.reconnecting()) << "the program waits for its port as after any loss";
+        EXPECT_EQ(lost.size(), 1);
+        EXPECT_FALSE(link.readerRunning());
+    }
+    {
+        SCOPED_TRACE("the user opens a port meanwhile");
+        SimLine line({}, {});
+        ComPortLink& link = line.session.link();
+        ConnectionCheck check(link);
+        line.unit.faults().unitBaud = 9600;
+        check.start(QStringLiteral("SIM"), QStringLiteral("19200"), QStringLiteral("1"));
+        ASSERT_TRUE(check.running());
+        ASSERT_TRUE(link.openPort(QStringLiteral("SIM"), QStringLiteral("38400")));
+        EXPECT_FALSE(check.running());
+        EXPECT_EQ(check.findings().constLast().kind, Kind::Interrupted);
+        EXPECT_EQ(line.unit.peerBaud(), 38400) << "the user's port stays as the user opened it";
+        EXPECT_FALSE(link.portLent());
+    }
 }
 
 class ConnectionCheckWindow : public SimulatedUnitWindow {
@@ -219,6 +304,25 @@ TEST_F(ConnectionCheckWindow, ScanFindsTheUnitAndStopsOnRequest)
     EXPECT_TRUE(scan->isEnabled());
     EXPECT_FALSE(child<QProgressBar>(dialog, "ScanProgress")->isVisible());
     EXPECT_TRUE(session.link().readerRunning()) << "the port is the program's again";
+
+    // Esc ends a scan as the window goes.
+    QTest::mouseClick(scan, Qt::LeftButton);
+    ASSERT_TRUE(dialog->check().running());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->check().running());
+    EXPECT_TRUE(session.link().readerRunning());
+}
+
+TEST_F(ConnectionCheckWindow, IsRefusedWhileAnExchangeHasThePort)
+{
+    menuItem("MMQerryReg")->trigger();
+    ASSERT_TRUE(window->liveData().queryMode().isQueryMode());
+    menuItem("MMCheckLink")->trigger();
+    ASSERT_EQ(prompter.prompts.size(), 1);
+    EXPECT_EQ(prompter.prompts[0].text, check_text::exchangeRunning());
+    EXPECT_EQ(window->findChild<ConnectionCheckDialog*>(), nullptr);
+    menuItem("MMQerryReg")->trigger();
 }
 
 }  // namespace

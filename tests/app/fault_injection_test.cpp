@@ -397,9 +397,11 @@ TEST_P(FaultInjection, EndsWithExactDataOrItsMessageAndWorksAgainOnceReopened)
     ASSERT_NO_FATAL_FAILURE(run(operation, endsWithMessage(fault), 1));
     EXPECT_EQ(port.isPulled(), fault == Fault::LinePulled);
     if (fault == Fault::LinePulled) {
-        // Said once in the status bar; the port opens again by itself once the device is back.
+        // Said once in the status bar; the port opens again by itself once the device is back,
+        // and the next run goes on that port.
         EXPECT_EQ(window->statusPanelText(StatusPanels::MessagePanel), port_text::lost(QStringLiteral("SIM")));
         EXPECT_FALSE(port.isOpen());
+        unit.faults() = {};
         port.plugBack();
         ASSERT_TRUE(QTest::qWaitFor([&] { return port.isOpen(); }, kRunMs));
         EXPECT_TRUE(QTest::qWaitFor(
@@ -409,7 +411,9 @@ TEST_P(FaultInjection, EndsWithExactDataOrItsMessageAndWorksAgainOnceReopened)
             },
             kRunMs));
     }
-    ASSERT_NO_FATAL_FAILURE(reopenPort());
+    if (fault != Fault::LinePulled) {
+        ASSERT_NO_FATAL_FAILURE(reopenPort());
+    }
     run(operation, false, 2);
     EXPECT_TRUE(prompter.answers.empty());
 }

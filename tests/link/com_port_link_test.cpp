@@ -217,6 +217,33 @@ TEST_F(ComPortLinkTest, ALostAdapterIsFoundAgainByItsSerialNumber)
     EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), QStringLiteral("/dev/ttyUSB1"));
     EXPECT_EQ(link.openPortName(), QStringLiteral("/dev/ttyUSB1"));
 
+    // A serial number that two adapters share names neither: with ours away and two others
+    // carrying it, the program waits rather than guess.
+    present = {{QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R"), QStringLiteral("A1")}};
+    port.pull();
+    present = {{QStringLiteral("/dev/ttyUSB2"), QStringLiteral("FT232R"), QStringLiteral("A1")},
+               {QStringLiteral("/dev/ttyUSB3"), QStringLiteral("FT232R"), QStringLiteral("A1")}};
+    port.missing.clear();
+    QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_FALSE(port.isOpen());
+
+    // A stable by-id name is the adapter's own and is waited for as it is, even while the
+    // kernel's name is back before udev made the link again.
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+    present = {{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R"), QStringLiteral("A1")},
+               {byId, QStringLiteral("FT232R"), QStringLiteral("A1")}};
+    ASSERT_TRUE(link.openPort(byId, QStringLiteral("19200")));
+    port.pull();
+    present = {{QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R"), QStringLiteral("A1")}};
+    QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_FALSE(port.isOpen());
+    present.append({byId, QStringLiteral("FT232R"), QStringLiteral("A1")});
+    port.missing.clear();
+    QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.openedName, byId);
+    EXPECT_EQ(settings().readString(QStringLiteral("CurrCOMM")), byId);
+
     // An adapter without a serial number has only its name to go by.
     present = {{QStringLiteral("COM4"), QStringLiteral("USB Serial"), QString()}};
     ASSERT_TRUE(link.openPort(QStringLiteral("COM4"), QStringLiteral("19200")));

@@ -27,6 +27,11 @@ public:
         return true;
     }
     void close() override { m_open = false; }
+    bool setBaudRate(const QString& baudText) override
+    {
+        openedBaud = baudText;
+        return m_open;
+    }
     bool isOpen() const override { return m_open; }
     qint64 write(const QByteArray& bytes) override
     {
