@@ -1,6 +1,7 @@
 #include "app/connection_check_dialog.h"
 
 #include "common/app_settings.h"
+#include "common/prompter.h"
 #include "link/com_port_link.h"
 #include "link/frame_sender.h"
 #include "protocol/connection_check.h"
@@ -16,10 +17,12 @@
 
 namespace kv7m {
 
-ConnectionCheckDialog::ConnectionCheckDialog(UnitSession& session, AppSettings& settings, QWidget* parent)
+ConnectionCheckDialog::ConnectionCheckDialog(UnitSession& session, AppSettings& settings, Refusal refusal,
+                                             QWidget* parent)
     : ToolDialog(parent),
       m_session(session),
       m_settings(settings),
+      m_refusal(std::move(refusal)),
       m_check(new ConnectionCheck(session.link(), this)),
       m_findings(new QListWidget(this)),
       m_state(new QLabel(this)),
@@ -29,6 +32,7 @@ ConnectionCheckDialog::ConnectionCheckDialog(UnitSession& session, AppSettings& 
       m_stop(new QPushButton(QStringLiteral("Стоп"), this))
 {
     setObjectName(QStringLiteral("ConnectionCheckDialog"));
+    setModal(true);
     setWindowTitle(QStringLiteral("Проверка связи"));
     m_findings->setObjectName(QStringLiteral("FindingList"));
     m_findings->setWordWrap(true);
@@ -74,15 +78,26 @@ ConnectionCheckDialog::ConnectionCheckDialog(UnitSession& session, AppSettings& 
     updateButtons();
 }
 
+bool ConnectionCheckDialog::refused()
+{
+    const QString reason = m_refusal ? m_refusal() : QString();
+    if (reason.isEmpty())
+        return false;
+    m_session.prompter().inform(kMessageCaption, reason, PromptIcon::Warning);
+    return true;
+}
+
 void ConnectionCheckDialog::openAndCheck()
 {
+    if (refused())
+        return;
     openWindow();
     startCheck();
 }
 
 void ConnectionCheckDialog::startCheck()
 {
-    if (m_check->running())
+    if (m_check->running() || refused())
         return;
     m_findings->clear();
     // The port last asked for, also when it did not open (then the remembered one reads "n/a").
@@ -97,6 +112,8 @@ void ConnectionCheckDialog::startCheck()
 
 void ConnectionCheckDialog::startScan()
 {
+    if (m_check->running() || refused())
+        return;
     m_progress->setValue(ConnectionCheck::kFirstAddress);
     m_progress->show();
     m_check->scanAddresses();

@@ -161,15 +161,7 @@ void MainWindow::wireMenu()
     connect(m_menu.unitAddress, &QAction::triggered, m_unitAddress, &UnitAddressDialog::openWindow);
     connect(m_menu.changeAddress, &QAction::triggered, m_changeAddress, &ChangeAddressDialog::openWindow);
     connect(m_menu.unitInformation, &QAction::triggered, m_information, &UnitInformationWindow::openWindow);
-    connect(m_menu.connectionCheck, &QAction::triggered, this, [this] {
-        // The check takes the port: a running exchange would lose its replies to it.
-        const bool exchanging = m_wholeUnit->isRunning() || m_tableExchange->client() ||
-                                m_liveData->queryMode().isQueryMode() || m_serviceCommands->sensorSearchRunning();
-        if (exchanging)
-            m_services.prompter.inform(kMessageCaption, check_text::exchangeRunning(), PromptIcon::Warning);
-        else
-            connectionCheck().openAndCheck();
-    });
+    connect(m_menu.connectionCheck, &QAction::triggered, this, [this] { connectionCheck().openAndCheck(); });
     connect(m_menu.dateTime, &QAction::triggered, m_clock, &UnitClockDialog::openWindow);
     connect(m_menu.commonConstants, &QAction::triggered, this, [this] {
         if (!m_session.unitAddress())
@@ -256,8 +248,20 @@ LineMonitorWindow& MainWindow::lineMonitor()
 
 ConnectionCheckDialog& MainWindow::connectionCheck()
 {
-    if (!m_connectionCheck)
-        m_connectionCheck = new ConnectionCheckDialog(m_session, m_services.settings, this);
+    if (!m_connectionCheck) {
+        // The check takes the port: a running exchange would lose its replies to it, and its
+        // requests would spoil what the check reads.
+        const auto refusal = [this] {
+            if (m_session.link().bootloaderMode())
+                return check_text::bootloaderMode();
+            if (m_liveData->queryMode().isQueryMode())
+                return check_text::queryModeOn();
+            if (m_wholeUnit->isRunning() || m_tableExchange->client() || m_serviceCommands->sensorSearchRunning())
+                return check_text::exchangeRunning();
+            return QString();
+        };
+        m_connectionCheck = new ConnectionCheckDialog(m_session, m_services.settings, refusal, this);
+    }
     return *m_connectionCheck;
 }
 

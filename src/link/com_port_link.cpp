@@ -86,21 +86,29 @@ void ComPortLink::returnPort(bool reopen)
         m_readerRunning = false;
         return;
     }
-    const bool reader = m_lentWaiting ? m_readerBeforeLoss : m_lentReader;
+    if (m_lentWaiting) {
+        // Still the lost adapter that is waited for, found as any reconnect finds it: never
+        // another one that holds its old name now.
+        m_port.close();
+        m_readerRunning = false;
+        m_reconnectTimer->start();
+        tryReconnect();
+        return;
+    }
+    const bool reader = m_lentReader;
     bool open = m_port.isOpen();
     if (reopen || !open)
         open = m_port.open(m_openName, m_openBaud);
     if (!open) {
-        if (!m_lentWaiting)
-            m_readerBeforeLoss = reader;
-        waitForLostPort(!m_lentWaiting && !m_lentSettling);
+        m_readerBeforeLoss = reader;
+        waitForLostPort(!m_lentSettling);
         return;
     }
     m_port.purge();
     m_readerRunning = reader;
     // Also drops whatever part of a frame the receive side held from before.
     emit portNameChanged(m_openName);
-    if (m_lentWaiting || m_lentSettling)
+    if (m_lentSettling)
         m_settleTimer->start();
 }
 

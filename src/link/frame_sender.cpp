@@ -47,7 +47,8 @@ bool FrameSender::send(std::uint8_t code, QByteArrayView data)
 
 bool FrameSender::sendTo(std::uint8_t address, std::uint8_t code, QByteArrayView data)
 {
-    if (data.size() > kMaxDataBytes)
+    // The connection check has the line: a frame now would spoil what it reads.
+    if (data.size() > kMaxDataBytes || m_link.portLent())
         return false;
     const QByteArray text = encodeFrame(address, code, data);
     emit transmitting();

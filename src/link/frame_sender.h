@@ -30,8 +30,8 @@ public:
     std::optional<int> unitAddress();
 
     // True when the frame went to the port (which may be closed). False when it did not: the
-    // address is no number (reported), the data are too long, or the user kept the unit in its
-    // bootloader.
+    // address is no number (reported), the data are too long, the connection check has the port,
+    // or the user kept the unit in its bootloader.
     bool send(std::uint8_t code, QByteArrayView data = {});
     bool send(std::uint8_t code, std::uint8_t byte);
     // As send, to a unit named by the caller: the frames of one exchange all go where it began.

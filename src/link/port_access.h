@@ -28,6 +28,8 @@ struct PortAccess {
     // Whether the user is in that group by the group database, which a running session only
     // takes up at its next login.
     bool userInGroup = false;
+    // Whether this program already runs with that group: then the group is not what is missing.
+    bool sessionInGroup = false;
     // Programs that have the device open, where the system tells.
     QList<PortHolder> holders;
 };

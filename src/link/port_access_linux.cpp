@@ -72,6 +72,11 @@ PortAccess portAccess(const QString& devicePath)
         groups.resize(std::size_t(std::max(count, 0)));
         access.userInGroup = std::find(groups.cbegin(), groups.cend(), info.st_gid) != groups.cend();
     }
+    std::vector<gid_t> session(std::size_t(std::max(::getgroups(0, nullptr), 0)));
+    const int sessionCount = ::getgroups(int(session.size()), session.data());
+    session.resize(std::size_t(std::max(sessionCount, 0)));
+    access.sessionInGroup =
+        ::getegid() == info.st_gid || std::find(session.cbegin(), session.cend(), info.st_gid) != session.cend();
     access.holders = holdersOf(canonical);
     return access;
 }

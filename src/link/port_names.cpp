@@ -47,7 +47,8 @@ QString portDescription(const QString& description, const QString& manufacturer,
 
 bool isStablePortName(const QString& portName)
 {
-    return portName.startsWith(QLatin1String("/dev/serial/"));
+    // by-path names belong to the USB socket, not to the adapter.
+    return portName.startsWith(QLatin1String("/dev/serial/by-id/"));
 }
 
 QList<SystemPort> systemSerialPorts()

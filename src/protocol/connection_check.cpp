@@ -8,6 +8,7 @@
 #include "link/serial_port.h"
 #include "protocol/command.h"
 
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,7 +18,16 @@ namespace kv7m {
 namespace {
 
 // Far more than a status reply and whatever a unit sends by itself meanwhile.
-constexpr qsizetype kMaxReceived = 4096;
+constexpr qsizetype kMaxReceived = 16384;
+// A unit's burst of records, one per channel, that a reply may queue behind.
+constexpr int kBurstChars = 8 * 140;
+// Probes more before a unit that is heard is said not to answer: its reply may have met a burst.
+constexpr int kHeardRetries = 2;
+
+int wireMs(int chars, int baud)
+{
+    return (chars * 10 * 1000 + baud - 1) / baud;
+}
 // Characters of a status request and its reply, rounded up.
 constexpr int kExchangeChars = 40;
 // Junk characters that make a line garbled: one stray byte is a glitch of the line's turnaround.
@@ -74,8 +84,11 @@ ConnectionCheck::ConnectionCheck(ComPortLink& link, QObject* parent)
 
 ConnectionCheck::~ConnectionCheck()
 {
-    if (running())
+    // Gone with its window, maybe while the program closes: the port goes back without a word.
+    if (running()) {
+        const QSignalBlocker quiet(&m_link);
         giveBack();
+    }
 }
 
 QList<int> ConnectionCheck::baudRates()
@@ -87,7 +100,7 @@ int ConnectionCheck::replyWaitMs(int baud)
 {
     // 10 bits a character; an unknown rate waits as the slowest.
     const int rate = baud > 0 ? baud : baudRates().front();
-    return kTurnaroundMs + (kExchangeChars * 10 * 1000 + rate - 1) / rate;
+    return kTurnaroundMs + wireMs(kExchangeChars, rate);
 }
 
 void ConnectionCheck::report(ConnectionFinding::Kind kind, const QString& text, int address, int baud)
@@ -104,6 +117,8 @@ void ConnectionCheck::start(const QString& portName, const QString& baudText, co
     m_findings.clear();
     m_scanOffered = false;
     m_echoReported = false;
+    m_heardRetries = 0;
+    m_heardOwn = false;
     m_portName = portName.trimmed();
     m_baudText = baudText.trimmed();
     m_baud = m_baudText.toInt();
@@ -250,6 +265,10 @@ void ConnectionCheck::probe(int address)
     SerialPort& port = m_link.port();
     port.purge();
     port.write(m_request);
+    // A port whose loss came with the write has ended the check already.
+    if (!running())
+        return;
+    m_probeClock.start();
     m_wait->start(replyWaitMs(m_probeBaud));
 }
 
@@ -260,8 +279,15 @@ void ConnectionCheck::bytesArrived()
     const QByteArray bytes = m_link.port().read(-1);
     m_received += bytes.left(kMaxReceived - m_received.size());
     // The scan and the baud search go on as soon as an answer is in; the check ends on it.
-    if (!analyse().answered.isEmpty())
+    if (!analyse().answered.isEmpty()) {
         m_wait->start(0);
+        return;
+    }
+    // While a busy unit's characters keep coming, its reply may still be behind them.
+    const int rate = m_probeBaud > 0 ? m_probeBaud : baudRates().front();
+    const qint64 capMs = replyWaitMs(m_probeBaud) + wireMs(kBurstChars, rate);
+    if (m_stage == Stage::Probe && m_wait->remainingTime() < kTurnaroundMs && m_probeClock.elapsed() < capMs)
+        m_wait->start(kTurnaroundMs);
 }
 
 ConnectionCheck::Reply ConnectionCheck::analyse() const
@@ -288,13 +314,16 @@ ConnectionCheck::Reply ConnectionCheck::analyse() const
             const DecodedFrame decoded = decodeFrame(assembler.frame());
             if (decoded.check != FrameCheck::Good)
                 reply.garbled = true;
-            // A status reply carries the channel mask; a bare echo of a request does not.
-            else if (decoded.frame.code == command::Status && decoded.frame.hasData(1)) {
-                if (!reply.answered.contains(decoded.frame.address))
-                    reply.answered.append(decoded.frame.address);
-            } else if (!reply.heard.contains(decoded.frame.address)) {
-                reply.heard.append(decoded.frame.address);
-            }
+            // A status reply carries the channel mask (a bare echo of a request does not); an
+            // error reply to it shows the unit heard it as well. Records are what a unit sends by
+            // itself; anything else may be another master's request.
+            const Frame& frame = decoded.frame;
+            const bool statusReply = frame.code == command::Status && frame.hasData(1);
+            const bool statusError = frame.code == command::Status + 128;
+            if ((statusReply || statusError) && !reply.answered.contains(frame.address))
+                reply.answered.append(frame.address);
+            else if (frame.code == command::Measurement && !reply.heard.contains(frame.address))
+                reply.heard.append(frame.address);
         }
     }
     return reply;
@@ -347,7 +376,13 @@ void ConnectionCheck::afterFirstProbe(const Reply& reply)
         return;
     }
     // A unit that sends by itself is heard even when it never gets the request.
-    if (reply.heard.contains(m_address)) {
+    m_heardOwn = m_heardOwn || reply.heard.contains(m_address);
+    if (m_heardOwn && m_heardRetries < kHeardRetries) {
+        ++m_heardRetries;
+        probe(m_address);
+        return;
+    }
+    if (m_heardOwn) {
         report(Kind::HeardNotAnswering, check_text::heardNotAnswering(m_address), m_address, m_baud);
         finish();
         return;
@@ -411,8 +446,20 @@ namespace check_text {
 
 QString exchangeRunning()
 {
-    return QStringLiteral("Идёт обмен с ТВМ (настройки, таблица, режим запроса информации или поиск датчиков). "
-                          "Проверьте связь после его окончания.");
+    return QStringLiteral("Идёт обмен с ТВМ (настройки, таблица или поиск датчиков). Проверьте связь после его "
+                          "окончания.");
+}
+
+QString queryModeOn()
+{
+    return QStringLiteral("Включён режим запроса информации. Переключитесь на «БО активен» (меню «Система») и "
+                          "проверьте связь снова.");
+}
+
+QString bootloaderMode()
+{
+    return QStringLiteral("ТВМ в режиме загрузчика программ и на запрос состояния не отвечает. Выйдите из "
+                          "загрузчика (меню «Команды») и проверьте связь снова.");
 }
 
 QString noPortChosen()
@@ -435,7 +482,7 @@ QString portMissing(const QString& portName)
 
 QString noPermission(const QString& portName, const PortAccess& access)
 {
-    if (access.deviceGroup.isEmpty() || access.userName.isEmpty() || !access.groupGrantsAccess)
+    if (access.deviceGroup.isEmpty() || access.userName.isEmpty() || !access.groupGrantsAccess || access.sessionInGroup)
         return QStringLiteral("Нет прав на порт %1. Попросите администратора дать вам доступ к нему.").arg(portName);
     if (access.userInGroup)
         return QStringLiteral("Нет прав на порт %1: пользователь %3 уже в группе %2, но это действует только после "
@@ -522,9 +569,9 @@ QString scanStopped(int address)
 
 QString heardNotAnswering(int address)
 {
-    return QStringLiteral("ТВМ с адресом %1 слышен (передаёт данные сам), но на запрос не отвечает: до него не "
-                          "доходит передача ПЭВМ. Проверьте провода от ПЭВМ к ТВМ и переключение направления в "
-                          "адаптере.")
+    return QStringLiteral("ТВМ с адресом %1 слышен (передаёт данные сам), но на запрос состояния не ответил: "
+                          "похоже, до него не доходит передача ПЭВМ. Проверьте провода от ПЭВМ к ТВМ и "
+                          "переключение направления в адаптере.")
         .arg(address);
 }
 

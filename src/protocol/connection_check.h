@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -127,10 +128,15 @@ private:
     int m_probeBaud = 0;
     bool m_echoReported = false;
     bool m_garbledEverywhere = false;
+    int m_heardRetries = 0;
+    bool m_heardOwn = false;
+    QElapsedTimer m_probeClock;
 };
 
 namespace check_text {
 QString exchangeRunning();
+QString queryModeOn();
+QString bootloaderMode();
 QString noPortChosen();
 QString badAddress(const QString& addressText);
 // Why the port did not open, from what the system tells.

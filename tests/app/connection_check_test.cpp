@@ -74,6 +74,9 @@ struct LineCase {
     // Where the unit was found, when it was.
     int foundBaud;
     int foundAddress = 1;
+    // The line's own speed (0: no wire time) and how often an active unit sends its records.
+    int pacing = 0;
+    int recordIntervalMs = 20;
 };
 
 TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
@@ -87,6 +90,8 @@ TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
         {"another address", 9, 0, false, false, {Kind::NoAnswer, Kind::NoBaudAnswers}, 0},
         {"all well, sending by itself", 1, 0, false, true, {Kind::Answers}, 19200},
         {"another address, heard by its records", 9, 0, false, true, {Kind::AnswersAtAddress}, 19200, 9},
+        // The reply queues behind the records on the wire, beyond a quiet line's wait.
+        {"all well, busy line at 9600", 1, 0, false, true, {Kind::Answers}, 19200, 1, 9600, 300},
         // No rate of the eight is the unit's: what garbles at every rate is the wiring.
         {"garbled at every rate", 1, 14400, false, true, {Kind::Garbled, Kind::GarbledEverywhere}, 0},
     };
@@ -95,8 +100,9 @@ TEST(ConnectionCheck, TellsWhatIsWrongWithTheLine)
         sim::UnitOptions options;
         options.address = std::uint8_t(c.unitAddress);
         options.activeMode = c.active;
-        options.recordIntervalMs = 20;
+        options.recordIntervalMs = c.recordIntervalMs;
         sim::LineFaults faults;
+        faults.baud = c.pacing;
         faults.unitBaud = c.unitBaud;
         faults.echo = c.echo;
         SimLine line(options, faults);
@@ -134,7 +140,9 @@ TEST(ConnectionCheck, ReadsTheRawBytesThatAnswerTheRequest)
         {"another unit's reply", ":0732FFC8\r\n", {Kind::AnswersAtAddress}},
         {"one stray byte of the line's turnaround", "\xFF", {Kind::NoAnswer}},
         {"zero bytes of a far slower unit", QByteArray(6, '\0'), {Kind::Garbled}},
+        {"the unit's error reply to it", encodeFrame(1, 50 + 128, QByteArray(1, '\x05')), {Kind::Answers}},
         {"the unit's record but no reply", encodeFrame(1, 52, QByteArray(60, '\x01')), {Kind::HeardNotAnswering}},
+        {"another master's request", encodeFrame(1, 54, QByteArray(1, '\x02')), {Kind::NoAnswer}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,12 +155,16 @@ TEST(ConnectionCheck, ReadsTheRawBytesThatAnswerTheRequest)
         check.start(QStringLiteral("COM1"), QStringLiteral("19200"), QStringLiteral("1"));
         ASSERT_EQ(port.writes.size(), 1);
         EXPECT_EQ(port.writes[0], encodeFrame(1, 50, {}));
+        const int opens = port.openCount;
         port.inject(c.received);
         // Only the first probe's findings matter here; the baud search after it is not waited for.
         ASSERT_TRUE(QTest::qWaitFor([&] { return check.findings().size() >= c.expected.size(); }, kCheckMs));
         check.stop();
         EXPECT_EQ(kindsOf(check.findings().mid(0, c.expected.size())), c.expected);
         EXPECT_TRUE(port.isOpen());
+        // Rates change on the open port, and go back on it.
+        EXPECT_EQ(port.openCount, opens);
+        EXPECT_EQ(port.openedBaud, QStringLiteral("19200"));
     }
 }
 
@@ -172,6 +184,10 @@ TEST(ConnectionCheck, SaysWhatToTypeWhenThePortIsRefused)
               QStringLiteral("Нет прав на порт /dev/ttyUSB0: им владеет группа dialout, а пользователь engineer в неё "
                              "не входит. Выполните команду «sudo usermod -aG dialout engineer», затем выйдите из "
                              "системы и войдите снова."));
+    access.sessionInGroup = true;
+    EXPECT_EQ(check_text::noPermission(QStringLiteral("/dev/ttyUSB0"), access), askAdministrator)
+        << "the group is there already: something else denies the device";
+    access.sessionInGroup = false;
     access.userInGroup = true;
     EXPECT_EQ(check_text::noPermission(QStringLiteral("/dev/ttyUSB0"), access),
               QStringLiteral("Нет прав на порт /dev/ttyUSB0: пользователь engineer уже в группе dialout, но это "
@@ -320,9 +336,23 @@ TEST_F(ConnectionCheckWindow, IsRefusedWhileAnExchangeHasThePort)
     ASSERT_TRUE(window->liveData().queryMode().isQueryMode());
     menuItem("MMCheckLink")->trigger();
     ASSERT_EQ(prompter.prompts.size(), 1);
-    EXPECT_EQ(prompter.prompts[0].text, check_text::exchangeRunning());
-    EXPECT_EQ(window->findChild<ConnectionCheckDialog*>(), nullptr);
-    menuItem("MMQerryReg")->trigger();
+    EXPECT_EQ(prompter.prompts[0].text, check_text::queryModeOn());
+    auto* dialog = child<ConnectionCheckDialog>(window.get(), "ConnectionCheckDialog");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->check().running());
+    menuItem("MMBOActive")->trigger();
+    ASSERT_FALSE(window->liveData().queryMode().isQueryMode());
+
+    // While the check has the port, nothing else reaches the line.
+    QList<QByteArray> written;
+    QObject::connect(&port, &sim::SimulatedSerialPort::sentToUnit, [&](const QByteArray& b) { written.append(b); });
+    menuItem("MMCheckLink")->trigger();
+    ASSERT_TRUE(dialog->check().running());
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_FALSE(session.sender().send(50));
+    EXPECT_EQ(written.size(), 1) << "the check's own request only";
+    dialog->reject();
+    EXPECT_TRUE(session.sender().send(50));
 }
 
 }  // namespace

@@ -294,3 +294,76 @@ TEST_F(ComPortLinkTest, BootloaderModeAnnouncesOnlyChanges)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComPortLinkTest, ALentPortComesBackAsTheUserLeftIt)
+{
+    QSignalSpy lost(&link, &ComPortLink::connectionLost);
+    QSignalSpy recalled(&link, &ComPortLink::loanRecalled);
+    auto* retry = link.findChild<QTimer*>(QStringLiteral("ReconnectTimer"));
+
+    // Open with its reader: back untouched, not even reopened.
+    ASSERT_TRUE(link.openPort(QStringLiteral("COM1"), QStringLiteral("19200")));
+    link.setReaderRunning(true);
+    int opens = port.openCount;
+    link.lendPort();
+    EXPECT_FALSE(link.readerRunning());
+    link.returnPort(false);
+    EXPECT_EQ(port.openCount, opens);
+    EXPECT_TRUE(link.readerRunning());
+
+    // Gone while lent: the wait for it starts, said once.
+    link.lendPort();
+    port.pull();
+    EXPECT_FALSE(link.reconnecting()) << "the borrower handles its own loss";
+    link.returnPort(true);
+    EXPECT_TRUE(link.reconnecting());
+    EXPECT_EQ(lost.size(), 1);
+
+    // Lent while waiting: the wait goes on after, silently, for the same adapter only.
+    QList<SystemPort> present = {{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R"), QStringLiteral("A1")}};
+    link.setPortList([&present] { return present; });
+    port.missing.clear();
+    ASSERT_TRUE(link.openPort(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("19200")));
+    port.pull();
+    present = {{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CH340"), QStringLiteral("B2")}};
+    port.missing.clear();
+    link.lendPort();
+    EXPECT_FALSE(link.reconnecting());
+    ASSERT_TRUE(port.open(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("9600"))) << "the borrower's own use";
+    link.returnPort(true);
+    EXPECT_FALSE(port.isOpen()) << "another adapter holds the old name";
+    EXPECT_TRUE(link.reconnecting());
+    EXPECT_EQ(lost.size(), 2);
+    present.append({QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R"), QStringLiteral("A1")});
+    QMetaObject::invokeMethod(retry, "timeout");
+    EXPECT_EQ(port.openedName, QStringLiteral("/dev/ttyUSB1"));
+
+    // The user's own choice meanwhile ends the loan.
+    link.lendPort();
+    ASSERT_TRUE(link.openPort(QStringLiteral("COM2"), QStringLiteral("19200")));
+    EXPECT_EQ(recalled.size(), 1);
+    EXPECT_FALSE(link.portLent());
+    opens = port.openCount;
+    link.returnPort(true);
+    EXPECT_EQ(port.openCount, opens) << "a recalled loan gives nothing back";
+}
+
+TEST_F(ComPortLinkTest, ASerialNumberTwoAdaptersShareNamesNeither)
+{
+    // Two adapters with one serial number: the lost one is found by its name only.
+    QList<SystemPort> present = {{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("CP2102"), QStringLiteral("0001")},
+                                 {QStringLiteral("/dev/ttyUSB1"), QStringLiteral("CP2102"), QStringLiteral("0001")}};
+    link.setPortList([&present] { return present; });
+    ASSERT_TRUE(link.openPort(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("19200")));
+    port.pull();
+    present = {{QStringLiteral("/dev/ttyUSB1"), QStringLiteral("CP2102"), QStringLiteral("0001")}};
+    QMetaObject::invokeMethod(link.findChild<QTimer*>(QStringLiteral("ReconnectTimer")), "timeout");
+    EXPECT_FALSE(port.isOpen()) << "the other adapter is not taken for it";
+    port.missing.clear();
+    QMetaObject::invokeMethod(link.findChild<QTimer*>(QStringLiteral("ReconnectTimer")), "timeout");
+    EXPECT_EQ(port.openedName, QStringLiteral("/dev/ttyUSB0"));
+}
+
+}  // namespace
