@@ -9,6 +9,11 @@
 #include "support/temp_settings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,55 @@ TEST(ConnectionCheckOnDevices, APortAnotherProgramHoldsIsBusyAndTheHolderIsNamed
     EXPECT_TRUE(finding.text.contains(holder)) << finding.text.toStdString();
 #endif
     EXPECT_FALSE(program.port.isOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// kv7m-unit-sim as an engineer would meet it: behind its link path, at another address or rate,
+// or through an echoing adapter.
+TEST(ConnectionCheckOnDevices, FindsWhatTheSimulatedUnitWasStartedWith)
+{
+    const struct {
+        const char* name;
+        QStringList options;
+        QList<Kind> expected;
+    } cases[] = {
+        {"well", {}, {Kind::Answers}},
+        {"echo", {QStringLiteral("--echo")}, {Kind::Echo, Kind::Answers}},
+        {"unit at 9600", {QStringLiteral("--speed"), QStringLiteral("9600")}, {Kind::NoAnswer, Kind::AnswersAtBaud}},
+        {"unit at address 7",
+         {QStringLiteral("--address"), QStringLiteral("7")},
+         {Kind::NoAnswer, Kind::NoBaudAnswers}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("unit"));
+        QProcess sim;
+        sim.start(QStringLiteral(KV7M_UNIT_SIM_PATH), c.options + QStringList{QStringLiteral("--link"), link});
+        ASSERT_TRUE(sim.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(link); }, 30000));
+
+        RealPortLink program;
+        ASSERT_TRUE(program.link.openPort(link, QStringLiteral("19200")));
+        program.link.setReaderRunning(true);
+        program.check.start(link, QStringLiteral("19200"), QStringLiteral("1"));
+        ASSERT_TRUE(!program.check.running() || QSignalSpy(&program.check, &ConnectionCheck::finished).wait(60000));
+        QList<Kind> kinds;
+        for (const ConnectionFinding& finding : program.check.findings())
+            kinds.append(finding.kind);
+        EXPECT_EQ(kinds, c.expected);
+        if (kinds.constLast() == Kind::AnswersAtBaud) {
+            EXPECT_EQ(program.check.findings().constLast().baud, 9600);
+        }
+        EXPECT_TRUE(program.port.isOpen());
+        EXPECT_TRUE(program.link.readerRunning());
+        program.port.close();
+        sim.terminate();
+        EXPECT_TRUE(sim.waitForFinished(30000));
+    }
 }
 
 }  // namespace

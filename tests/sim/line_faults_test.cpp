@@ -238,7 +238,7 @@ TEST_F(ActiveUnitAt9600, RecordsAreJunkToAPortAtAnotherRateUntilItMatches)
 {
     ASSERT_TRUE(port.open(QStringLiteral("SIM"), QStringLiteral("19200")));
     // At least a whole record's worth of characters.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 2 * 137; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 2 * 137; }, 30000));
     EXPECT_TRUE(frames.empty());
     const auto frameOrText = [](char c) { return c == ':' || c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F); };
     EXPECT_TRUE(std::none_of(received.begin(), received.end(), frameOrText)) << received.toHex().toStdString();

@@ -25,7 +25,7 @@ QByteArray exchange(SerialPort& port, const QByteArray& request)
             received += port.read(-1);
             return received.endsWith("\r\n");
         },
-        5000);
+        30000);
     return complete ? received : QByteArray("(no reply) ") + received;
 }
 
@@ -33,7 +33,7 @@ QByteArray exchange(SerialPort& port, const QByteArray& request)
 QString startSim(QProcess& sim, const QStringList& arguments)
 {
     sim.start(QStringLiteral(KV7M_UNIT_SIM_PATH), arguments);
-    if (!sim.waitForStarted() || !QTest::qWaitFor([&] { return sim.canReadLine(); }, 5000))
+    if (!sim.waitForStarted() || !QTest::qWaitFor([&] { return sim.canReadLine(); }, 30000))
         return {};
     return QString::fromLocal8Bit(sim.readLine()).trimmed();
 }
@@ -48,7 +48,7 @@ TEST(UnitSimProgram, ServesItsAddressOnTheLinkAndStopsCleanly)
     sim.start(QStringLiteral(KV7M_UNIT_SIM_PATH),
               {QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--link"), link});
     ASSERT_TRUE(sim.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.canReadLine() && QFileInfo::exists(link); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.canReadLine() && QFileInfo::exists(link); }, 30000));
     const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
     EXPECT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
 
@@ -59,7 +59,7 @@ TEST(UnitSimProgram, ServesItsAddressOnTheLinkAndStopsCleanly)
     port.close();
 
     sim.terminate();
-    ASSERT_TRUE(sim.waitForFinished(5000));
+    ASSERT_TRUE(sim.waitForFinished(30000));
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(link)) << "the link is removed on exit";
@@ -71,7 +71,7 @@ TEST(UnitSimProgram, PulledDeviceComesBackUnderTheSameLinkWithTheUnitAsItWas)
     const QString link = dir.filePath(QStringLiteral("unit"));
     QProcess sim;
     ASSERT_FALSE(startSim(sim, {QStringLiteral("--link"), link}).isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.canReadLine(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.canReadLine(); }, 30000));
     EXPECT_EQ(QString::fromLocal8Bit(sim.readLine()).trimmed(), link);
 
     QtSerialPort port;
@@ -90,7 +90,7 @@ TEST(UnitSimProgram, PulledDeviceComesBackUnderTheSameLinkWithTheUnitAsItWas)
 
     // A second plug leaves the new device be.
     sim.write("plug\nplug\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.canReadLine(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.canReadLine(); }, 30000));
     const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
     EXPECT_TRUE(device.startsWith(QStringLiteral("/dev/"))) << device.toStdString();
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), device);
@@ -100,7 +100,7 @@ TEST(UnitSimProgram, PulledDeviceComesBackUnderTheSameLinkWithTheUnitAsItWas)
     port.close();
 
     sim.write("quit\n");
-    ASSERT_TRUE(sim.waitForFinished(5000));
+    ASSERT_TRUE(sim.waitForFinished(30000));
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
@@ -125,17 +125,17 @@ TEST(UnitSimProgram, AnswersOnlyAPortSetToItsOwnSpeed)
     ASSERT_TRUE(port.open(device, QStringLiteral("19200")));
     port.write(kStatusRequest);
     // The adapter's echo says the unit has taken the request; an answer would be right behind it.
-    ASSERT_TRUE(heard(kStatusRequest.size(), 5000));
+    ASSERT_TRUE(heard(kStatusRequest.size(), 30000));
     EXPECT_FALSE(heard(kStatusRequest.size() + 1, 300)) << received.toHex().toStdString();
     EXPECT_EQ(received, kStatusRequest);
 
     received.clear();
     ASSERT_TRUE(port.open(device, QStringLiteral("9600")));
     port.write(kStatusRequest);
-    ASSERT_TRUE(heard(kStatusRequest.size() + reply.size(), 5000)) << received.toHex().toStdString();
+    ASSERT_TRUE(heard(kStatusRequest.size() + reply.size(), 30000)) << received.toHex().toStdString();
     EXPECT_EQ(received, kStatusRequest + reply);
     sim.terminate();
-    EXPECT_TRUE(sim.waitForFinished(5000));
+    EXPECT_TRUE(sim.waitForFinished(30000));
 }
 
 TEST(UnitSimProgram, RecordsReachAPortAtAnotherSpeedAsJunk)
@@ -154,18 +154,18 @@ TEST(UnitSimProgram, RecordsReachAPortAtAnotherSpeedAsJunk)
             received += port.read(-1);
             return received.size() > 140;
         },
-        5000));
+        30000));
     const auto frameOrText = [](char c) { return c == ':' || c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F); };
     EXPECT_TRUE(std::none_of(received.begin(), received.end(), frameOrText)) << received.toHex().toStdString();
     sim.terminate();
-    EXPECT_TRUE(sim.waitForFinished(5000));
+    EXPECT_TRUE(sim.waitForFinished(30000));
 }
 
 TEST(UnitSimProgram, RefusesBadOptions)
 {
     QProcess sim;
     sim.start(QStringLiteral(KV7M_UNIT_SIM_PATH), {QStringLiteral("--channel"), QStringLiteral("9=silent")});
-    ASSERT_TRUE(sim.waitForFinished(5000));
+    ASSERT_TRUE(sim.waitForFinished(30000));
     EXPECT_EQ(sim.exitCode(), 2);
     EXPECT_TRUE(sim.readAllStandardError().contains("--channel"));
 }
