@@ -24,9 +24,11 @@ constexpr int kBurstChars = 8 * 140;
 // Probes more before a unit that is heard is said not to answer: its reply may have met a burst.
 constexpr int kHeardRetries = 2;
 
+// 10 bits a character; an unknown rate counts as the slowest the port dialog offers.
 int wireMs(int chars, int baud)
 {
-    return (chars * 10 * 1000 + baud - 1) / baud;
+    const int rate = baud > 0 ? baud : 1200;
+    return (chars * 10 * 1000 + rate - 1) / rate;
 }
 // Characters of a status request and its reply, rounded up.
 constexpr int kExchangeChars = 40;
@@ -98,9 +100,7 @@ QList<int> ConnectionCheck::baudRates()
 
 int ConnectionCheck::replyWaitMs(int baud)
 {
-    // 10 bits a character; an unknown rate waits as the slowest.
-    const int rate = baud > 0 ? baud : baudRates().front();
-    return kTurnaroundMs + wireMs(kExchangeChars, rate);
+    return kTurnaroundMs + wireMs(kExchangeChars, baud);
 }
 
 void ConnectionCheck::report(ConnectionFinding::Kind kind, const QString& text, int address, int baud)
@@ -284,8 +284,7 @@ void ConnectionCheck::bytesArrived()
         return;
     }
     // While a busy unit's characters keep coming, its reply may still be behind them.
-    const int rate = m_probeBaud > 0 ? m_probeBaud : baudRates().front();
-    const qint64 capMs = replyWaitMs(m_probeBaud) + wireMs(kBurstChars, rate);
+    const qint64 capMs = replyWaitMs(m_probeBaud) + wireMs(kBurstChars, m_probeBaud);
     if (m_stage == Stage::Probe && m_wait->remainingTime() < kTurnaroundMs && m_probeClock.elapsed() < capMs)
         m_wait->start(kTurnaroundMs);
 }

@@ -5,6 +5,7 @@
 #include "link/qt_serial_port.h"
 #include "protocol/connection_check.h"
 #include "sim/pty_line_posix.h"
+#include "support/connection_check_run.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_settings.h"
 
@@ -96,10 +97,8 @@ TEST(ConnectionCheckOnDevices, FindsWhatTheSimulatedUnitWasStartedWith)
         ASSERT_TRUE(program.link.openPort(link, QStringLiteral("19200")));
         program.link.setReaderRunning(true);
         program.check.start(link, QStringLiteral("19200"), QStringLiteral("1"));
-        ASSERT_TRUE(!program.check.running() || QSignalSpy(&program.check, &ConnectionCheck::finished).wait(60000));
-        QList<Kind> kinds;
-        for (const ConnectionFinding& finding : program.check.findings())
-            kinds.append(finding.kind);
+        ASSERT_TRUE(runToEnd(program.check));
+        const QList<Kind> kinds = kindsOf(program.check.findings());
         EXPECT_EQ(kinds, c.expected);
         if (kinds.constLast() == Kind::AnswersAtBaud) {
             EXPECT_EQ(program.check.findings().constLast().baud, 9600);

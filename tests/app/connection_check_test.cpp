@@ -9,6 +9,7 @@
 #include "session/unit_session.h"
 #include "sim/simulated_serial_port.h"
 #include "sim/simulated_unit.h"
+#include "support/connection_check_run.h"
 #include "support/find.h"
 #include "support/memory_serial_port.h"
 #include "support/scripted_prompter.h"
@@ -32,17 +33,6 @@ using Kind = ConnectionFinding::Kind;
 
 namespace {
 
-// A whole baud search at every rate, with room for a loaded machine.
-constexpr int kCheckMs = 60000;
-
-QList<Kind> kindsOf(const QList<ConnectionFinding>& findings)
-{
-    QList<Kind> kinds;
-    for (const ConnectionFinding& finding : findings)
-        kinds.append(finding.kind);
-    return kinds;
-}
-
 // The program's link to an in-process unit, open at 19200 with its reader running.
 struct SimLine {
     SimLine(const sim::UnitOptions& options, const sim::LineFaults& faults) : unit(options, faults), port(unit)
@@ -57,12 +47,6 @@ struct SimLine {
     sim::SimulatedSerialPort port;
     UnitSession session{port, *store.settings, prompter, QLatin1Char(',')};
 };
-
-bool runToEnd(ConnectionCheck& check)
-{
-    // A check that could not start has ended already.
-    return !check.running() || QSignalSpy(&check, &ConnectionCheck::finished).wait(kCheckMs);
-}
 
 struct LineCase {
     const char* name;
