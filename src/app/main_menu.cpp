@@ -63,6 +63,7 @@ MainMenu buildMainMenu(QMenuBar* bar)
     items.readAll = addItem(setup, "mmReadAllSettings", QStringLiteral("Прочитать все настройки"), true);
     items.writeAll = addItem(setup, "mmWriteAllSettings", QStringLiteral("Записать все настройки"), true);
     items.verifyAll = addItem(setup, "mmSignaturesAllSettings", QStringLiteral("Сигнатура всех настроек ТВМ"), true);
+    items.serviceReport = addItem(setup, "mmServiceReport", QStringLiteral("Сервисный отчёт..."), true);
 
     QMenu* commands = addMenu(bar, "mnuCommands", QStringLiteral("Команды"));
     items.status = addItem(commands, "mmCMD50GetStatusBO", QStringLiteral("Запрос состояния БО"), true);

@@ -28,6 +28,7 @@ struct MainMenu {
     QAction* readAll;           // mmReadAllSettings
     QAction* writeAll;          // mmWriteAllSettings
     QAction* verifyAll;         // mmSignaturesAllSettings
+    QAction* serviceReport;     // mmServiceReport
     // "Команды"
     QAction* status;           // mmCMD50GetStatusBO
     QAction* startMeasuring;   // MMStartMes

@@ -9,12 +9,14 @@
 #include "common/app_settings.h"
 #include "common/form_controls.h"
 #include "common/prompter.h"
+#include "common/text_file.h"
 #include "common/window_placement.h"
 #include "editors/change_address_dialog.h"
 #include "editors/channel_constants_dialog.h"
 #include "editors/common_constants_dialog.h"
 #include "editors/graduation_table_dialog.h"
 #include "editors/relay_outputs_dialog.h"
+#include "editors/service_report.h"
 #include "editors/table_exchange.h"
 #include "editors/unit_address_dialog.h"
 #include "editors/unit_clock_dialog.h"
@@ -23,9 +25,11 @@
 #include "link/frame_sender.h"
 #include "link/line_monitor_window.h"
 #include "link/port_dialog.h"
+#include "link/traffic_log.h"
 #include "measurements/measurement_pages.h"
 #include "measurements/system_table.h"
 #include "protocol/command.h"
+#include "protocol/command_names.h"
 #include "protocol/connection_check.h"
 #include "protocol/programmer_start.h"
 #include "protocol/query_mode.h"
@@ -66,7 +70,10 @@ QString mainWindowCaption()
 }
 
 MainWindow::MainWindow(AppServices& services, UnitSession& session, QWidget* parent)
-    : QMainWindow(parent), m_services(services), m_session(session)
+    : QMainWindow(parent),
+      m_services(services),
+      m_session(session),
+      m_trafficLog(new TrafficLogModel(commandCatalogue(), services.clock, this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(mainWindowCaption());
@@ -131,6 +138,8 @@ void MainWindow::wireSession()
             [this](const QString& text) { m_status->setText(StatusPanels::AddressPanel, text); });
     connect(&session, &UnitSession::transmitting, m_status, &StatusPanels::flashTransmit);
     connect(&session, &UnitSession::frameAssembled, m_status, &StatusPanels::flashReceive);
+    connect(&session, &UnitSession::frameSent, m_trafficLog, &TrafficLogModel::addSent);
+    connect(&session, &UnitSession::frameAssembled, m_trafficLog, &TrafficLogModel::addReceived);
     connect(&session, &UnitSession::checksumFailed, m_status, &StatusPanels::flashChecksumError);
     connect(&session, &UnitSession::programmerRequested, m_programmerStart, &ProgrammerStart::start);
 }
@@ -178,6 +187,7 @@ void MainWindow::wireMenu()
     connect(m_menu.readAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::readAll);
     connect(m_menu.writeAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::writeAll);
     connect(m_menu.verifyAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::verifyAll);
+    connect(m_menu.serviceReport, &QAction::triggered, this, &MainWindow::startServiceReport);
 
     ServiceCommands* commands = m_serviceCommands;
     connect(m_menu.status, &QAction::triggered, commands, &ServiceCommands::requestStatus);
@@ -239,7 +249,7 @@ PortDialog& MainWindow::portDialog()
 LineMonitorWindow& MainWindow::lineMonitor()
 {
     if (!m_lineMonitor) {
-        m_lineMonitor = new LineMonitorWindow(this);
+        m_lineMonitor = new LineMonitorWindow(*m_trafficLog, m_services.prompter, *m_services.fileChooser, this);
         connect(&m_session, &UnitSession::bytesReceived, m_lineMonitor, &LineMonitorWindow::bytesReceived);
         connect(&m_session, &UnitSession::frameAssembled, m_lineMonitor, &LineMonitorWindow::frameReceived);
     }
@@ -256,7 +266,8 @@ ConnectionCheckDialog& MainWindow::connectionCheck()
                 return check_text::bootloaderMode();
             if (m_liveData->queryMode().isQueryMode())
                 return check_text::queryModeOn();
-            if (m_wholeUnit->isRunning() || m_tableExchange->client() || m_serviceCommands->sensorSearchRunning())
+            if (m_wholeUnit->isRunning() || m_tableExchange->client() || m_serviceCommands->sensorSearchRunning() ||
+                m_serviceReport->isRunning())
                 return check_text::exchangeRunning();
             return QString();
         };
@@ -269,7 +280,7 @@ void MainWindow::createReplyOwners()
 {
     m_progressWindow = new ProgressWindow(this);
     m_wholeUnit = new WholeUnitTransfer(m_session.sender(), m_session.dispatcher(), m_services.prompter,
-                                        m_session.settingsFile(), *m_progressWindow, this);
+                                        m_session.settingsFile(), *m_progressWindow, m_services.clock, this);
     m_commonConstants = new CommonConstantsDialog(m_session, this);
     m_relayOutputs = new RelayOutputsDialog(m_session, this);
     m_tableExchange = new TableExchange(m_session.sender(), m_session.dispatcher(), m_services.prompter, this);
@@ -290,6 +301,33 @@ void MainWindow::createReplyOwners()
     m_unitAddress = new UnitAddressDialog(m_session, this);
     m_changeAddress = new ChangeAddressDialog(m_session, this);
     m_information = new UnitInformationWindow(m_session, this);
+    m_serviceReport = new ServiceReportRun(m_session, *m_progressWindow, m_services.clock, this);
+    connect(m_serviceReport, &ServiceReportRun::finished, this, &MainWindow::saveServiceReport);
+}
+
+void MainWindow::startServiceReport()
+{
+    QString refusal;
+    if (m_session.link().bootloaderMode())
+        refusal = report_text::BootloaderMode;
+    else if (m_liveData->queryMode().isQueryMode())
+        refusal = report_text::QueryModeOn;
+    else if (m_wholeUnit->isRunning() || m_tableExchange->client() || m_serviceCommands->sensorSearchRunning() ||
+             m_serviceReport->isRunning())
+        refusal = report_text::ExchangeRunning;
+    if (!refusal.isEmpty()) {
+        m_services.prompter.inform(kMessageCaption, refusal, PromptIcon::Information);
+        return;
+    }
+    m_serviceReport->start(QStringLiteral(KV7M_VERSION));
+}
+
+void MainWindow::saveServiceReport(const ServiceReportData& data)
+{
+    const QString name = QStringLiteral("Отчёт ТВМ%1 ").arg(data.unitAddress) +
+                         data.madeAt.toString(QStringLiteral("yyyy-MM-dd HH-mm")) + QStringLiteral(".txt");
+    saveTextFile(*m_services.fileChooser, m_services.prompter, report_text::Filter, name, serviceReportText(data),
+                 report_text::Saved);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -23,7 +23,10 @@ class ProgrammerStart;
 class ProgressWindow;
 class RelayOutputsDialog;
 class ServiceCommands;
+class ServiceReportRun;
+struct ServiceReportData;
 class StatusPanels;
+class TrafficLogModel;
 class UnitAddressDialog;
 class UnitClockDialog;
 class UnitInformationWindow;
@@ -43,6 +46,8 @@ public:
     LiveData& liveData() { return *m_liveData; }
     WholeUnitTransfer& wholeUnitTransfer() { return *m_wholeUnit; }
     ServiceCommands& serviceCommands() { return *m_serviceCommands; }
+    TrafficLogModel& trafficLog() { return *m_trafficLog; }
+    ServiceReportRun& serviceReport() { return *m_serviceReport; }
 
     // Texts of the status bar's panels; panel 4 holds the current unit address.
     QString statusPanelText(int panel) const;
@@ -65,6 +70,9 @@ private:
     LineMonitorWindow& lineMonitor();
     ConnectionCheckDialog& connectionCheck();
     QString portToolTip(const QString& name) const;
+    // Menu "Сервисный отчёт...": refused while the line is taken by something else.
+    void startServiceReport();
+    void saveServiceReport(const ServiceReportData& data);
     // The windows and services that own reply handlers.
     void createReplyOwners();
 
@@ -76,6 +84,8 @@ private:
     LiveData* m_liveData;
     QTimer* m_portCheckTimer;
     QTimer* m_restoreTimer;
+    // Kept from the start, so that what led up to a fault is there when the monitor is opened.
+    TrafficLogModel* m_trafficLog;
 
     PortDialog* m_portDialog = nullptr;
     LineMonitorWindow* m_lineMonitor = nullptr;
@@ -93,6 +103,7 @@ private:
     ChangeAddressDialog* m_changeAddress = nullptr;
     UnitInformationWindow* m_information = nullptr;
     ConnectionCheckDialog* m_connectionCheck = nullptr;
+    ServiceReportRun* m_serviceReport = nullptr;
 };
 
 // The main window's caption.

@@ -2,6 +2,7 @@
 
 #include "common/file_chooser.h"
 #include "common/prompter.h"
+#include "common/text_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,22 +11,7 @@ namespace kv7m {
 
 void saveTableText(FileChooser& files, Prompter& prompter, const QString& suggestedName, const QByteArray& text)
 {
-    QString name = files.saveFileName(table_file_text::SaveFilter, suggestedName);
-    if (name.isEmpty())
-        return;
-    if (!name.endsWith(QLatin1String(".txt")))
-        name += QLatin1String(".txt");
-    if (QFileInfo::exists(name) &&
-        !prompter.askYesNo(kMessageCaption, table_file_text::FileExists, PromptIcon::Information))
-        return;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
-        prompter.inform(kMessageCaption, file.errorString(), PromptIcon::Error);
-        return;
-    }
-    file.close();
-    prompter.inform(kMessageCaption, table_file_text::Saved + QFileInfo(name).absoluteFilePath(),
-                    PromptIcon::Information);
+    saveTextFile(files, prompter, table_file_text::SaveFilter, suggestedName, text, table_file_text::Saved);
 }
 
 std::optional<OpenedTableText> openTableText(FileChooser& files, Prompter& prompter, const QString& filter)

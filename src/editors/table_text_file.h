@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/text_file.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,7 +15,7 @@ class Prompter;
 namespace table_file_text {
 inline const QString SaveFilter = QStringLiteral("Градуировочная таблица в текстовом формате (*.txt)");
 inline const QString OpenFilter = QStringLiteral("Таблица в текстовом формате (*.txt)");
-inline const QString FileExists = QStringLiteral("Файл уже существует. Перезаписать его?");
+inline const QString FileExists = text_file_text::FileExists;
 inline const QString Saved = QStringLiteral("Таблица сохранена в файл ");
 inline const QString Loaded = QStringLiteral("Таблица загружена из файла ");
 inline const QString NoDataLine = QStringLiteral("В файле нет ни одной строки таблицы: %1");

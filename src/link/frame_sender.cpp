@@ -58,8 +58,9 @@ bool FrameSender::sendTo(std::uint8_t address, std::uint8_t code, QByteArrayView
         m_link.port().write(QByteArray(1, 'E'));
         m_link.setBootloaderMode(false);
     }
-    m_link.port().write(text);
-    emit frameSent(text);
+    // A closed port takes nothing: the traffic log must not show a frame that never left.
+    if (m_link.port().write(text) >= 0)
+        emit frameSent(text);
     return true;
 }
 

@@ -41,6 +41,7 @@ signals:
     void unitAddressChanged(const QString& text);
     // A request is on its way (the transmit indicator).
     void transmitting();
+    // A frame the port took; one it refused (closed) is not reported.
     void frameSent(const QByteArray& wireText);
 
 private:

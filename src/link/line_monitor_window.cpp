@@ -1,17 +1,25 @@
 #include "link/line_monitor_window.h"
 
+#include "common/clock.h"
 #include "common/form_controls.h"
+#include "common/text_file.h"
 #include "common/window_placement.h"
 #include "link/frame_codec.h"
+#include "link/traffic_log.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -80,47 +88,26 @@ QLineEdit* newBox(const QString& name, QWidget* parent)
 
 }  // namespace
 
-LineMonitorWindow::LineMonitorWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_flushTimer(new QTimer(this))
+LineMonitorWindow::LineMonitorWindow(TrafficLogModel& trafficLog, Prompter& prompter, FileChooser& files,
+                                     QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
+      m_flushTimer(new QTimer(this)),
+      m_trafficLog(trafficLog),
+      m_prompter(prompter),
+      m_files(files),
+      m_trafficFilter(new TrafficFilterModel(this))
 {
     setObjectName(QStringLiteral("DataRSForm"));
     setWindowTitle(QStringLiteral("Данные на линии RS"));
     paintCream(this);
 
-    m_bytesMemo = newMemo(QStringLiteral("LineRSMemo"), this);
-    m_bytesMemo->setFixedWidth(65);
-    m_bytesMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_framesMemo = newMemo(QStringLiteral("DataRS"), this);
-    m_addressBox = newBox(QStringLiteral("AdrBO"), this);
-    m_codeBox = newBox(QStringLiteral("MsgNum"), this);
-    m_clearButton = newButton("ClearButton", QStringLiteral("Очистить"), this);
-    m_recordButton = newButton("RSDataReciv", QString(), this);
-
-    auto* bytesColumn = new QVBoxLayout;
-    bytesColumn->addWidget(captionLabel(QStringLiteral("Линия RS"), m_bytesMemo, this));
-    bytesColumn->addWidget(m_bytesMemo, 1);
-
-    auto* framesColumn = new QVBoxLayout;
-    framesColumn->addWidget(captionLabel(QStringLiteral("Принятые посылки"), m_framesMemo, this));
-    framesColumn->addWidget(m_framesMemo, 1);
-
-    auto* boxes = new QHBoxLayout;
-    boxes->addWidget(captionLabel(QStringLiteral("Адрес БО"), m_addressBox, this));
-    boxes->addWidget(m_addressBox);
-    boxes->addSpacing(8);
-    boxes->addWidget(captionLabel(QStringLiteral("CMD"), m_codeBox, this));
-    boxes->addWidget(m_codeBox);
-
-    auto* controlsColumn = new QVBoxLayout;
-    controlsColumn->addLayout(boxes);
-    controlsColumn->addStretch(1);
-    controlsColumn->addWidget(m_clearButton);
-    controlsColumn->addWidget(m_recordButton);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(bytesColumn);
-    layout->addLayout(framesColumn, 1);
-    layout->addLayout(controlsColumn);
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("MonitorTabs"));
+    tabs->addTab(buildLinePage(), QStringLiteral("Линия RS"));
+    tabs->addTab(buildTrafficPage(), QStringLiteral("Журнал обмена"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(tabs);
 
     resize(907, 223);
 
@@ -131,6 +118,158 @@ LineMonitorWindow::LineMonitorWindow(QWidget* parent)
     connect(m_recordButton, &QPushButton::clicked, this, &LineMonitorWindow::toggleRecording);
 
     showRecordingState();
+    showTrafficState();
+}
+
+QWidget* LineMonitorWindow::buildLinePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("LinePage"));
+    m_bytesMemo = newMemo(QStringLiteral("LineRSMemo"), page);
+    m_bytesMemo->setFixedWidth(65);
+    m_bytesMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_framesMemo = newMemo(QStringLiteral("DataRS"), page);
+    m_addressBox = newBox(QStringLiteral("AdrBO"), page);
+    m_codeBox = newBox(QStringLiteral("MsgNum"), page);
+    m_clearButton = newButton("ClearButton", QStringLiteral("Очистить"), page);
+    m_recordButton = newButton("RSDataReciv", QString(), page);
+
+    auto* bytesColumn = new QVBoxLayout;
+    bytesColumn->addWidget(captionLabel(QStringLiteral("Линия RS"), m_bytesMemo, page));
+    bytesColumn->addWidget(m_bytesMemo, 1);
+
+    auto* framesColumn = new QVBoxLayout;
+    framesColumn->addWidget(captionLabel(QStringLiteral("Принятые посылки"), m_framesMemo, page));
+    framesColumn->addWidget(m_framesMemo, 1);
+
+    auto* boxes = new QHBoxLayout;
+    boxes->addWidget(captionLabel(QStringLiteral("Адрес БО"), m_addressBox, page));
+    boxes->addWidget(m_addressBox);
+    boxes->addSpacing(8);
+    boxes->addWidget(captionLabel(QStringLiteral("CMD"), m_codeBox, page));
+    boxes->addWidget(m_codeBox);
+
+    auto* controlsColumn = new QVBoxLayout;
+    controlsColumn->addLayout(boxes);
+    controlsColumn->addStretch(1);
+    controlsColumn->addWidget(m_clearButton);
+    controlsColumn->addWidget(m_recordButton);
+
+    auto* layout = new QHBoxLayout(page);
+    layout->addLayout(bytesColumn);
+    layout->addLayout(framesColumn, 1);
+    layout->addLayout(controlsColumn);
+    return page;
+}
+
+QWidget* LineMonitorWindow::buildTrafficPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TrafficPage"));
+
+    m_trafficFilter->setSourceModel(&m_trafficLog);
+    m_trafficView = new QTableView(page);
+    m_trafficView->setObjectName(QStringLiteral("TrafficView"));
+    m_trafficView->setAccessibleName(QStringLiteral("Журнал обмена"));
+    m_trafficView->setModel(m_trafficFilter);
+    m_trafficView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_trafficView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_trafficView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_trafficView->setWordWrap(false);
+    m_trafficView->verticalHeader()->hide();
+    // Every row is one line: the view then never measures rows it does not show.
+    m_trafficView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_trafficView->verticalHeader()->setDefaultSectionSize(m_trafficView->fontMetrics().height() + 2);
+    const QFontMetrics metrics = m_trafficView->fontMetrics();
+    m_trafficView->setColumnWidth(TrafficLogModel::TimeColumn,
+                                  metrics.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00.000")) + 12);
+    m_trafficView->setColumnWidth(TrafficLogModel::DirectionColumn,
+                                  metrics.horizontalAdvance(QStringLiteral("Направление")) + 12);
+    m_trafficView->setColumnWidth(TrafficLogModel::AddressColumn,
+                                  metrics.horizontalAdvance(QStringLiteral("Адрес")) + 12);
+    m_trafficView->setColumnWidth(TrafficLogModel::CommandColumn,
+                                  metrics.horizontalAdvance(QStringLiteral("000 Сигнатура констант канала")) + 12);
+    m_trafficView->setColumnWidth(TrafficLogModel::DataColumn, metrics.horizontalAdvance(QLatin1Char('0')) * 48);
+    m_trafficView->horizontalHeader()->setStretchLastSection(true);
+
+    m_trafficPauseButton = newButton("TrafficPauseButton", QString(), page);
+    auto* clearButton = newButton("TrafficClearButton", QStringLiteral("Очистить журнал"), page);
+    auto* saveButton = newButton("TrafficSaveButton", QStringLiteral("Сохранить в файл..."), page);
+    m_trafficFilterBox = new QComboBox(page);
+    m_trafficFilterBox->setObjectName(QStringLiteral("TrafficFilterBox"));
+    m_trafficFilterBox->addItem(QStringLiteral("Все команды"));
+    for (const CommandName& command : m_trafficLog.catalogue()) {
+        // Error replies are shown with the command they answer.
+        if (command.code < 0x80)
+            m_trafficFilterBox->addItem(QString::number(command.code) + QLatin1Char(' ') + command.name, command.code);
+    }
+    m_trafficFilterBox->addItem(QStringLiteral("Повреждённые кадры"), TrafficLogModel::kDamagedFrames);
+    m_trafficCountLabel = new QLabel(page);
+    m_trafficCountLabel->setObjectName(QStringLiteral("TrafficCountLabel"));
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(captionLabel(QStringLiteral("Команда"), m_trafficFilterBox, page));
+    controls->addWidget(m_trafficFilterBox);
+    controls->addWidget(m_trafficCountLabel, 1);
+    controls->addWidget(m_trafficPauseButton);
+    controls->addWidget(clearButton);
+    controls->addWidget(saveButton);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(controls);
+    layout->addWidget(m_trafficView, 1);
+
+    connect(m_trafficFilterBox, &QComboBox::currentIndexChanged, this, [this] {
+        const QVariant code = m_trafficFilterBox->currentData();
+        m_trafficFilter->setCommand(code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt);
+        showTrafficState();
+    });
+    connect(m_trafficPauseButton, &QPushButton::clicked, this, [this] {
+        m_trafficLog.setPaused(!m_trafficLog.isPaused());
+        showTrafficState();
+    });
+    connect(clearButton, &QPushButton::clicked, &m_trafficLog, &TrafficLogModel::clear);
+    connect(saveButton, &QPushButton::clicked, this, &LineMonitorWindow::saveTrafficLog);
+    // The newest rows are followed only while the user has not scrolled away from the end.
+    QScrollBar* bar = m_trafficView->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { m_followTraffic = value >= bar->maximum(); });
+    connect(&m_trafficLog, &TrafficLogModel::countChanged, this, [this] {
+        showTrafficState();
+        keepNewestRowInView();
+    });
+    return page;
+}
+
+void LineMonitorWindow::showTrafficState()
+{
+    const QString caption = m_trafficLog.isPaused() ? QStringLiteral("Продолжить") : QStringLiteral("Пауза");
+    m_trafficPauseButton->setText(caption);
+    m_trafficPauseButton->setAccessibleName(caption);
+    QString count = QStringLiteral("Кадров: ") + QString::number(m_trafficFilter->rowCount());
+    if (m_trafficLog.droppedCount() > 0)
+        count += QStringLiteral(" (старых удалено: ") + QString::number(m_trafficLog.droppedCount()) + QLatin1Char(')');
+    if (m_trafficLog.isPaused())
+        count += QStringLiteral(", запись приостановлена");
+    m_trafficCountLabel->setText(count);
+}
+
+void LineMonitorWindow::keepNewestRowInView()
+{
+    if (m_followTraffic && isVisible())
+        m_trafficView->scrollToBottom();
+}
+
+void LineMonitorWindow::saveTrafficLog()
+{
+    // What is still waiting for the next batch belongs in the file too.
+    m_trafficLog.flush();
+    const QDateTime now = m_trafficLog.clock().now();
+    const QByteArray text = trafficLogFileText(*m_trafficFilter, now);
+    saveTextFile(m_files, m_prompter, QStringLiteral("Журнал обмена (*.txt)"),
+                 QStringLiteral("Журнал обмена ") + now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+                     QStringLiteral(".txt"),
+                 text, QStringLiteral("Журнал обмена сохранён в файл "));
 }
 
 void LineMonitorWindow::bytesReceived(const QByteArray& bytes)

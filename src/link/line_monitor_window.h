@@ -6,22 +6,31 @@
 
 #include <cstdint>
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTimer;
 
 namespace kv7m {
 
-// Line monitor "Данные на линии RS": the received bytes, the received frames, and the address and
-// command code of the last frame, while recording is switched on.
+class FileChooser;
+class Prompter;
+class TrafficFilterModel;
+class TrafficLogModel;
+
+// Line monitor "Данные на линии RS". Its first page: the received bytes, the received frames, and
+// the address and command code of the last frame, while recording is switched on. Its second
+// page: the two-way traffic log, which the program keeps whether the window is open or not.
 class LineMonitorWindow : public QWidget {
     Q_OBJECT
 public:
     // The monitors keep at most this many lines each; the oldest go first.
     static constexpr int kMaxLines = 20000;
 
-    explicit LineMonitorWindow(QWidget* parent = nullptr);
+    LineMonitorWindow(TrafficLogModel& trafficLog, Prompter& prompter, FileChooser& files, QWidget* parent = nullptr);
 
     bool isRecording() const { return m_recording; }
 
@@ -32,6 +41,8 @@ public slots:
     void frameReceived(const QByteArray& frameText);
     void toggleRecording();
     void clearAll();
+    // Writes the traffic log's rows, as filtered, to a text file the user chooses.
+    void saveTrafficLog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -45,6 +56,10 @@ private:
     void scheduleFlush();
     void flushPending();
     void showRecordingState();
+    QWidget* buildLinePage();
+    QWidget* buildTrafficPage();
+    void showTrafficState();
+    void keepNewestRowInView();
 
     QPlainTextEdit* m_bytesMemo;
     QPlainTextEdit* m_framesMemo;
@@ -53,6 +68,15 @@ private:
     QPushButton* m_clearButton;
     QPushButton* m_recordButton;
     QTimer* m_flushTimer;
+    TrafficLogModel& m_trafficLog;
+    Prompter& m_prompter;
+    FileChooser& m_files;
+    TrafficFilterModel* m_trafficFilter;
+    QTableView* m_trafficView = nullptr;
+    QComboBox* m_trafficFilterBox = nullptr;
+    QPushButton* m_trafficPauseButton = nullptr;
+    QLabel* m_trafficCountLabel = nullptr;
+    bool m_followTraffic = true;
     bool m_recording = false;
     QByteArray m_pendingBytes;
     QStringList m_pendingFrames;

@@ -25,6 +25,22 @@ bool ReplyDispatcher::hasHandler(std::uint8_t code) const
     return entry.handler && entry.owner;
 }
 
+void ReplyDispatcher::claimCodes(QObject* owner, const QList<std::uint8_t>& codes)
+{
+    m_claimOwner = owner;
+    m_claimed.reset();
+    for (const std::uint8_t code : codes)
+        m_claimed.set(code);
+}
+
+void ReplyDispatcher::releaseCodes(QObject* owner)
+{
+    if (m_claimOwner != owner)
+        return;
+    m_claimOwner = nullptr;
+    m_claimed.reset();
+}
+
 void ReplyDispatcher::dispatch(const Frame& frame)
 {
     if (m_depth == 0) {
@@ -54,11 +70,14 @@ void ReplyDispatcher::handle(const Frame& frame)
     if (frame.code == command::Measurement)
         m_inLiveRecord = true;
     ++m_depth;
+    // Decided before the waits see the frame: the wait that takes the last claimed reply may end
+    // the claim, and that reply still belongs to it.
+    const bool claimed = m_claimOwner && m_claimed.test(frame.code);
     emit frameTaken(frame);
     Entry& entry = m_handlers[frame.code];
     if (entry.handler && !entry.owner)
         entry = Entry{};
-    if (const std::shared_ptr<const Handler> handler = entry.handler)
+    if (const std::shared_ptr<const Handler> handler = entry.handler; handler && !claimed)
         (*handler)(frame);
     --m_depth;
     m_inLiveRecord = outerRecord;

@@ -2,11 +2,13 @@
 
 #include "link/frame.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,6 +43,11 @@ public:
     void clearHandler(std::uint8_t code);
     bool hasHandler(std::uint8_t code) const;
 
+    // While `owner` lives and until released, frames of these codes reach the reply waits only,
+    // not their handlers: an exchange that reads the unit for itself keeps the windows' boxes shut.
+    void claimCodes(QObject* owner, const QList<std::uint8_t>& codes);
+    void releaseCodes(QObject* owner);
+
     // Handles the frame now, or keeps it until the handler that waits on the user is done.
     void dispatch(const Frame& frame);
 
@@ -69,6 +76,8 @@ private:
 
     Prompter& m_prompter;
     std::array<Entry, 256> m_handlers;
+    QPointer<QObject> m_claimOwner;
+    std::bitset<256> m_claimed;
     std::deque<Frame> m_waiting;
     qsizetype m_waitingBytes = 0;
     int m_dropped = 0;

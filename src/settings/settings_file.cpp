@@ -19,6 +19,50 @@ QString SettingsFile::filePath(int unitAddress) const
     return QDir(m_settingsPath()).filePath(QStringLiteral("TVM%1_SETTINGS.BIN").arg(unitAddress));
 }
 
+QString SettingsFile::copiesFolder() const
+{
+    return QDir(m_settingsPath()).filePath(settings_text::CopiesFolder);
+}
+
+QStringList SettingsFile::datedCopies(int unitAddress) const
+{
+    // The date in the name sorts the copies by age.
+    const QString pattern = QStringLiteral("TVM%1_SETTINGS *.BIN").arg(unitAddress);
+    QStringList copies = QDir(copiesFolder()).entryList({pattern}, QDir::Files, QDir::Name);
+    for (QString& copy : copies)
+        copy = QDir(copiesFolder()).filePath(copy);
+    return copies;
+}
+
+bool SettingsFile::keepDatedCopy(int unitAddress, const QDateTime& at, const QByteArray& replacement)
+{
+    QFile current(filePath(unitAddress));
+    if (!current.exists())
+        return true;
+    if (!current.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray contents = current.readAll();
+    current.close();
+    if (contents == replacement)
+        return true;
+    const QDir folder(copiesFolder());
+    if (!QDir().mkpath(folder.path()))
+        return false;
+    const QString stem =
+        QStringLiteral("TVM%1_SETTINGS ").arg(unitAddress) + at.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    // Two replacements in one second keep both earlier files.
+    QString name = folder.filePath(stem + QStringLiteral(".BIN"));
+    for (int n = 2; QFile::exists(name); ++n)
+        name = folder.filePath(stem + QStringLiteral("_%1.BIN").arg(n));
+    QSaveFile copy(name);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(contents) != contents.size() || !copy.commit())
+        return false;
+    QStringList copies = datedCopies(unitAddress);
+    while (copies.size() > kCopiesKept)
+        QFile::remove(copies.takeFirst());
+    return true;
+}
+
 bool SettingsFile::ensureFolder()
 {
     const QString folder = m_settingsPath();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,17 @@ public:
     // Writes the default image as the unit's file.
     bool createDefaultFile(int unitAddress);
 
+    // Earlier contents of the units' files, one dated copy per replacement, the newest
+    // `kCopiesKept` per unit, in their own folder beside the files.
+    static constexpr int kCopiesKept = 20;
+    QString copiesFolder() const;
+    // Copies the unit's file, as it is now, to a copy named after `at`, unless there is no file
+    // or it already holds `replacement`; then drops the unit's oldest copies beyond the bound.
+    // False, with nothing reported, when the copy could not be made.
+    bool keepDatedCopy(int unitAddress, const QDateTime& at, const QByteArray& replacement);
+    // The unit's dated copies, oldest first.
+    QStringList datedCopies(int unitAddress) const;
+
 private:
     bool ensureFolder();
     bool replaceFile(const QString& path, const QByteArray& contents, const QString& failureText);
@@ -43,6 +56,12 @@ inline const QString FileMissingEnd = QStringLiteral(" отсутствует. �
 inline const QString CannotCreateFolder = QStringLiteral("Невозможно создать каталог хранения настроек");
 inline const QString CannotCreateFile = QStringLiteral("Невозможно создать файл хранения настроек");
 inline const QString CannotWriteFile = QStringLiteral("Невозможно записать файл хранения настроек");
+inline const QString CopiesFolder = QStringLiteral("Копии");
+inline QString copyNotKept(const QString& path)
+{
+    return QStringLiteral("Не удалось сохранить копию прежнего файла настроек ") + path +
+           QStringLiteral(".\nЗаменить файл настроек без копии?");
+}
 }  // namespace settings_text
 
 }  // namespace kv7m

@@ -1,5 +1,6 @@
 #include "settings/whole_unit_transfer.h"
 
+#include "common/clock.h"
 #include "common/prompter.h"
 #include "link/frame.h"
 #include "link/frame_sender.h"
@@ -9,6 +10,8 @@
 #include "settings/settings_file.h"
 #include "settings/signature.h"
 #include "settings/signature_check.h"
+
+#include <QDir>
 
 namespace kv7m {
 
@@ -21,12 +24,14 @@ constexpr int kChunkBytes = int(layout::kChunkSize);
 }  // namespace
 
 WholeUnitTransfer::WholeUnitTransfer(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter,
-                                     SettingsFile& settingsFile, ProgressDisplay& progress, QObject* parent)
+                                     SettingsFile& settingsFile, ProgressDisplay& progress, const Clock& clock,
+                                     QObject* parent)
     : QObject(parent),
       m_sender(sender),
       m_prompter(prompter),
       m_settingsFile(settingsFile),
       m_progress(progress),
+      m_clock(clock),
       m_wait(new ReplyWait(dispatcher, QStringLiteral("WholeUnitReplyTimer"), this))
 {
     connect(m_wait, &ReplyWait::matched, this, [this](const Frame& frame) {
@@ -143,7 +148,16 @@ void WholeUnitTransfer::chunkArrived(const Frame& frame)
     }
     m_operation = Operation::None;
     m_progress.closeProgress(this);
-    // The file is written only now, whole: an interrupted read leaves it as it was.
+    // The file is written only now, whole: an interrupted read leaves it as it was. What it held
+    // is kept aside first, so that those settings can still be written back to the unit.
+    const QByteArray replacement(reinterpret_cast<const char*>(m_image.data()), qsizetype(m_image.size()));
+    if (!m_settingsFile.keepDatedCopy(frame.address, m_clock.now(), replacement) &&
+        !m_prompter.askYesNo(kMessageCaption,
+                             settings_text::copyNotKept(QDir::toNativeSeparators(m_settingsFile.copiesFolder())),
+                             PromptIcon::Warning)) {
+        m_progress.setBusy(false);
+        return;
+    }
     const bool stored = m_settingsFile.writeBlock(frame.address, 0, m_image.data(), m_image.size());
     m_progress.setBusy(false);
     if (stored)

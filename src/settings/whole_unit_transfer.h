@@ -8,6 +8,7 @@
 
 namespace kv7m {
 
+class Clock;
 class FrameSender;
 class Prompter;
 class ReplyDispatcher;
@@ -24,8 +25,9 @@ public:
     static constexpr int kDefaultReplyTimeOutMs = 5000;
 
     // Registers the handler of reply 88, which compares whenever a signature comes.
+    // `clock` dates the copy of a settings file that a read replaces.
     WholeUnitTransfer(FrameSender& sender, ReplyDispatcher& dispatcher, Prompter& prompter, SettingsFile& settingsFile,
-                      ProgressDisplay& progress, QObject* parent = nullptr);
+                      ProgressDisplay& progress, const Clock& clock, QObject* parent = nullptr);
 
     // Menu "Прочитать все настройки", "Записать все настройки", "Сигнатура всех настроек ТВМ".
     void readAll();
@@ -52,6 +54,7 @@ private:
     Prompter& m_prompter;
     SettingsFile& m_settingsFile;
     ProgressDisplay& m_progress;
+    const Clock& m_clock;
     ReplyWait* m_wait;
     Operation m_operation = Operation::None;
     SettingsImage m_image{};

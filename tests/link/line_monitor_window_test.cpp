@@ -1,7 +1,12 @@
 #include "link/line_monitor_window.h"
 
+#include "link/traffic_log.h"
+#include "protocol/command_names.h"
 #include "support/find.h"
+#include "support/fixed_clock.h"
 #include "support/frames.h"
+#include "support/scripted_file_chooser.h"
+#include "support/scripted_prompter.h"
 
 #include <QLineEdit>
 #include <QPalette>
@@ -51,7 +56,11 @@ protected:
     }
 
     QWidget mainWindow;
-    LineMonitorWindow* form = new LineMonitorWindow(&mainWindow);
+    FixedClock clock;
+    TrafficLogModel trafficLog{commandCatalogue(), clock};
+    ScriptedPrompter prompter;
+    ScriptedFileChooser files;
+    LineMonitorWindow* form = new LineMonitorWindow(trafficLog, prompter, files, &mainWindow);
     QPlainTextEdit* bytesMemo = nullptr;
     QPlainTextEdit* framesMemo = nullptr;
     QLineEdit* addressBox = nullptr;

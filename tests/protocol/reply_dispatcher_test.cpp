@@ -112,6 +112,34 @@ TEST_F(ReplyDispatcherTest, HandlerGoesAwayWithItsOwner)
     EXPECT_EQ(calls.use_count(), 1) << "the handler's captures are released with it";
 }
 
+TEST_F(ReplyDispatcherTest, ClaimedCodesReachTheWatchersOnlyUntilReleasedOrTheirClaimantGoes)
+{
+    logFrames(61);
+    logFrames(67);
+    logFrames(52);
+    auto* report = new QObject;
+    dispatcher.claimCodes(report, {61, 67});
+    // The watcher that takes the claimed reply ends the claim: that reply is still the claimant's.
+    const auto releaseOnce = QObject::connect(&dispatcher, &ReplyDispatcher::frameTaken, [&](const Frame& frame) {
+        if (frame.code == 67)
+            dispatcher.releaseCodes(report);
+    });
+    dispatch(61, bytesOf({1}));
+    dispatch(52, bytesOf({2}));
+    dispatch(67);
+    QObject::disconnect(releaseOnce);
+    dispatch(67);
+    EXPECT_EQ(log, QStringList({"52/2", "67"}));
+
+    dispatcher.claimCodes(report, {61});
+    dispatcher.releaseCodes(&owner);  // not the claimant: no effect
+    dispatch(61, bytesOf({2}));
+    delete report;
+    dispatch(61, bytesOf({3}));
+    EXPECT_EQ(log, QStringList({"52/2", "67", "61/3"}));
+    EXPECT_EQ(taken, QStringList({"61/1", "52/2", "67", "67", "61/2", "61/3"}));
+}
+
 TEST_F(ReplyDispatcherTest, HandlerMayDestroyItsOwnerWhileItRuns)
 {
     auto* window = new QObject;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #ifdef Q_OS_UNIX
@@ -130,5 +131,36 @@ TEST_F(SettingsFileTest, AWriteThatFailsMidwayLeavesTheOldFileIntact)
         << "no temporary file is left behind";
 }
 #endif
+
+TEST_F(SettingsFileTest, DatedCopiesAreBoundedPerUnitAndDropTheOldestFirst)
+{
+    // Across midnight: the names still sort by age.
+    const QDateTime start(QDate(2026, 1, 31), QTime(23, 59, 50));
+    const int made = SettingsFile::kCopiesKept + 3;
+    const auto contentsOf = [](int n) { return QByteArray(reinterpret_cast<const char*>(&n), sizeof n); };
+    for (int n = 0; n < made; ++n) {
+        ASSERT_TRUE(file.writeBlock(7, 0, reinterpret_cast<const std::uint8_t*>(&n), sizeof n));
+        ASSERT_TRUE(file.keepDatedCopy(7, start.addSecs(n), QByteArrayLiteral("new")));
+    }
+    // Another unit's copies are its own.
+    ASSERT_TRUE(file.writeBlock(17, 0, reinterpret_cast<const std::uint8_t*>("x"), 1));
+    ASSERT_TRUE(file.keepDatedCopy(17, start, QByteArrayLiteral("new")));
+
+    const QStringList copies = file.datedCopies(7);
+    ASSERT_EQ(copies.size(), SettingsFile::kCopiesKept);
+    EXPECT_EQ(QFileInfo(copies.constFirst()).fileName(), "TVM7_SETTINGS 2026-01-31 23-59-53.BIN");
+    EXPECT_EQ(QFileInfo(copies.constLast()).fileName(), "TVM7_SETTINGS 2026-02-01 00-00-12.BIN");
+    for (int k = 0; k < copies.size(); ++k) {
+        QFile copy(copies[k]);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.read(sizeof(int)), contentsOf(k + 3)) << k;
+    }
+    EXPECT_EQ(file.datedCopies(17).size(), 1);
+    EXPECT_TRUE(prompter.prompts.isEmpty());
+
+    // No file, nothing to keep.
+    EXPECT_TRUE(file.keepDatedCopy(8, start, QByteArrayLiteral("new")));
+    EXPECT_TRUE(file.datedCopies(8).isEmpty());
+}
 
 }  // namespace

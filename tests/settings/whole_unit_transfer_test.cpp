@@ -8,6 +8,7 @@
 #include "support/simulated_unit_window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProgressBar>
@@ -95,6 +96,67 @@ TEST_F(WholeUnit, ReadAllCopiesTheUnitMemoryIntoItsFile)
     EXPECT_EQ(progressBar()->value(), 220);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
     EXPECT_EQ(unit.repliesProduced(), 221);
+}
+
+TEST_F(WholeUnit, ReadAllKeepsADatedCopyOfTheFileItReplaces)
+{
+    ASSERT_TRUE(settingsFile().createDefaultFile(5));
+    const QByteArray defaults = fileBytes(file());
+    const QString copies = settingsFile().copiesFolder();
+    const auto readAll = [&](qsizetype promptsBefore) {
+        prompter.answer(PromptAnswer::Yes);
+        menuItem("mmReadAllSettings")->trigger();
+        return waitForPrompt(promptsBefore + 2);
+    };
+
+    scribbleOnUnit();
+    ASSERT_TRUE(readAll(0));
+    const QString first = QDir(copies).filePath(QStringLiteral("TVM5_SETTINGS 2026-03-05 14-07-09.BIN"));
+    EXPECT_EQ(settingsFile().datedCopies(5), QStringList{first});
+    EXPECT_EQ(fileBytes(first), defaults);
+
+    // The same settings again: nothing worth a copy.
+    ASSERT_TRUE(readAll(2));
+    EXPECT_EQ(settingsFile().datedCopies(5).size(), 1);
+
+    // Changed within the same second: both earlier files are kept, in order.
+    const QByteArray scribbled = fileBytes(file());
+    unit.model().memory()[100] ^= 0xFF;
+    ASSERT_TRUE(readAll(4));
+    const QString second = QDir(copies).filePath(QStringLiteral("TVM5_SETTINGS 2026-03-05 14-07-09_2.BIN"));
+    EXPECT_EQ(settingsFile().datedCopies(5), QStringList({first, second}));
+    EXPECT_EQ(fileBytes(second), scribbled);
+    EXPECT_EQ(fileBytes(file()), imageBytes(unit.model().memory()));
+}
+
+TEST_F(WholeUnit, ReadAllAsksBeforeReplacingAFileItCouldNotCopy)
+{
+    ASSERT_TRUE(settingsFile().createDefaultFile(5));
+    const QByteArray defaults = fileBytes(file());
+    // A file where the copies' folder should be.
+    QFile blocker(settingsFile().copiesFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    scribbleOnUnit();
+
+    for (const PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
+        const qsizetype before = prompter.prompts.size();
+        prompter.answer(PromptAnswer::Yes);
+        prompter.answer(answer);
+        menuItem("mmReadAllSettings")->trigger();
+        ASSERT_TRUE(waitForPrompt(before + 2));
+        const Prompt& question = prompter.prompts[before + 1];
+        EXPECT_EQ(question.text, settings_text::copyNotKept(QDir::toNativeSeparators(settingsFile().copiesFolder())));
+        EXPECT_EQ(question.buttons, PromptButtons::YesNo);
+        if (answer == PromptAnswer::No) {
+            EXPECT_EQ(fileBytes(file()), defaults) << "kept when the user says no";
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        } else {
+            ASSERT_TRUE(waitForPrompt(before + 3));
+            EXPECT_EQ(prompter.prompts[before + 2].text, QStringLiteral("Настройки считаны и сохранены в файл."));
+            EXPECT_EQ(fileBytes(file()), imageBytes(unit.model().memory()));
+        }
+    }
 }
 
 TEST_F(WholeUnit, WriteAllCopiesTheFileIntoTheUnitAndVerifyAgrees)

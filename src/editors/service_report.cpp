@@ -1,0 +1,290 @@
+#include "editors/service_report.h"
+
+#include "common/clock.h"
+#include "link/com_port_link.h"
+#include "link/frame.h"
+#include "link/frame_sender.h"
+#include "protocol/command.h"
+#include "protocol/reply_dispatcher.h"
+#include "protocol/reply_wait.h"
+#include "session/unit_session.h"
+#include "settings/progress_display.h"
+#include "settings/settings_file.h"
+#include "settings/settings_layout.h"
+#include "settings/signature.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace kv7m {
+
+namespace {
+
+constexpr int kChannels = 8;
+constexpr qsizetype kDumpBytesPerLine = 16;
+// A unit information reply carries the firmware date and version at least.
+constexpr int kInformationMinimum = 4;
+
+QString signatureText(std::optional<std::uint16_t> signature, const QString& missing)
+{
+    return signature ? QStringLiteral("%1").arg(*signature, 4, 16, QLatin1Char('0')).toUpper() : missing;
+}
+
+// The block's bytes as the unit would sign them.
+QByteArray signedBytes(const ReportBlock& block, const QByteArray& image)
+{
+    QByteArray memory = image.left(qsizetype(layout::kImageSize));
+    memory.resize(qsizetype(layout::kImageSize), char(0xFF));
+    const auto slice = [&](std::size_t offset, std::size_t length) {
+        return memory.mid(qsizetype(offset), qsizetype(length));
+    };
+    switch (block.signatureCode) {
+    case command::CommonConstantsSignature:
+        return slice(layout::kCommonOffset, layout::kCommonSize);
+    case command::RelaySignature:
+        return slice(layout::kRelayOffset, layout::kRelaySize);
+    case command::ChannelConstantsSignature:
+        return slice(layout::channelConstantsOffset(block.requestByte + 1), layout::kChannelConstantsSize);
+    case command::TableSignature:
+        return slice(block.requestByte <= kChannels ? layout::graduationTableOffset(block.requestByte)
+                                                    : layout::extendedTableOffset(block.requestByte),
+                     layout::kTableSize);
+    case command::ErrorTableSignature: {
+        // The row count first, three bytes a row; a count beyond the table's rows means no rows.
+        const std::size_t offset = layout::errorTableOffset(block.requestByte);
+        const std::size_t rows = std::uint8_t(memory[qsizetype(offset)]);
+        if (rows > layout::kErrorTableMaxRows)
+            return QByteArray(1, char(0));
+        return slice(offset, 1 + 3 * rows);
+    }
+    default:
+        return memory;
+    }
+}
+
+void appendLine(QString& text, const QString& line = {})
+{
+    text += line;
+    text += QStringLiteral("\r\n");
+}
+
+}  // namespace
+
+QList<ReportBlock> reportBlocks()
+{
+    QList<ReportBlock> blocks;
+    blocks.append({QStringLiteral("Константы БО"), command::CommonConstantsSignature});
+    blocks.append({QStringLiteral("Выходы реле"), command::RelaySignature});
+    for (int c = 0; c < kChannels; ++c)
+        blocks.append({QStringLiteral("Константы канала %1").arg(c + 1), command::ChannelConstantsSignature, c});
+    for (int c = 1; c <= kChannels; ++c)
+        blocks.append({QStringLiteral("Градуировочная таблица канала %1").arg(c), command::TableSignature, c});
+    for (int c = 1; c <= kChannels; ++c)
+        blocks.append(
+            {QStringLiteral("Расширенная градуировочная таблица канала %1").arg(c), command::TableSignature, 10 + c});
+    for (int c = 0; c < kChannels; ++c)
+        blocks.append({QStringLiteral("Таблица погрешностей канала %1").arg(c + 1), command::ErrorTableSignature, c});
+    blocks.append({QStringLiteral("Все настройки"), command::ImageSignature});
+    return blocks;
+}
+
+std::uint16_t fileSignature(const ReportBlock& block, const QByteArray& image)
+{
+    const QByteArray bytes = signedBytes(block, image);
+    return computeSignature(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+}
+
+QByteArray serviceReportText(const ServiceReportData& data)
+{
+    const QString dateTime = QStringLiteral("dd.MM.yyyy HH:mm:ss");
+    QString text;
+    appendLine(text, QStringLiteral("Сервисный отчёт КВ7М, блок ТВМ"));
+    appendLine(text, QStringLiteral("Составлен: ") + data.madeAt.toString(dateTime));
+    appendLine(text, QStringLiteral("Программа: kv7m-configurator ") + data.programVersion);
+    appendLine(text, QStringLiteral("Порт: ") + data.portName + QStringLiteral(", ") + data.baudRate +
+                         QStringLiteral(" бод"));
+    appendLine(text, QStringLiteral("Адрес БО: ") + QString::number(data.unitAddress));
+    appendLine(text);
+
+    appendLine(text, QStringLiteral("Информация о блоке ТВМ"));
+    if (const std::optional<UnitInformation>& info = data.information) {
+        appendLine(text, QStringLiteral("  Адрес: ") + info->address);
+        appendLine(text, QStringLiteral("  Дата прошивки: ") + info->firmwareDate);
+        appendLine(text, QStringLiteral("  Версия: ") + info->version);
+        appendLine(text, QStringLiteral("  Идентификатор: ") + info->identifier);
+        appendLine(text, QStringLiteral("  Файл прошивки: ") + info->firmwareFile);
+    } else {
+        appendLine(text, QStringLiteral("  ТВМ не ответил"));
+    }
+    appendLine(text);
+
+    appendLine(text, QStringLiteral("Сигнатуры блоков"));
+    appendLine(text, QStringLiteral("Блок\tТВМ\tФайл настроек\tРезультат"));
+    QStringList differences;
+    for (const BlockComparison& b : data.blocks) {
+        QString outcome;
+        if (!b.unit)
+            outcome = QStringLiteral("нет ответа");
+        else if (!b.file)
+            outcome = QStringLiteral("нет файла");
+        else if (*b.unit == *b.file)
+            outcome = QStringLiteral("совпадает");
+        else
+            outcome = QStringLiteral("не совпадает");
+        appendLine(text, b.block.name + QLatin1Char('\t') + signatureText(b.unit, QStringLiteral("-")) +
+                             QLatin1Char('\t') + signatureText(b.file, QStringLiteral("-")) + QLatin1Char('\t') +
+                             outcome);
+        if (b.unit && b.file && *b.unit != *b.file)
+            differences << QStringLiteral("  ") + b.block.name + QStringLiteral(": в ТВМ ") +
+                               signatureText(b.unit, {}) + QStringLiteral(", в файле ") + signatureText(b.file, {});
+    }
+    appendLine(text);
+
+    appendLine(text, QStringLiteral("Различия"));
+    const bool allAnswered =
+        std::all_of(data.blocks.cbegin(), data.blocks.cend(), [](const BlockComparison& b) { return b.unit; });
+    if (!differences.isEmpty()) {
+        for (const QString& line : differences)
+            appendLine(text, line);
+    } else if (!data.settingsFile) {
+        appendLine(text, QStringLiteral("  Не сравнивались: нет файла настроек"));
+    } else if (!allAnswered) {
+        appendLine(text, QStringLiteral("  Среди полученных сигнатур различий нет; ТВМ ответил не на все запросы"));
+    } else {
+        appendLine(text, QStringLiteral("  Нет: все блоки ТВМ совпадают с файлом настроек"));
+    }
+    appendLine(text);
+
+    appendLine(text, QStringLiteral("Файл настроек"));
+    appendLine(text, QStringLiteral("  Путь: ") + QDir::toNativeSeparators(data.settingsFilePath));
+    if (const std::optional<QByteArray>& file = data.settingsFile) {
+        appendLine(text, QStringLiteral("  Размер: %1 байт").arg(file->size()));
+        appendLine(text, QStringLiteral("  Изменён: ") + data.settingsFileModified.toString(dateTime));
+        appendLine(text, QStringLiteral("  Содержимое, по 16 байт в строке, слева смещение:"));
+        for (qsizetype at = 0; at < file->size(); at += kDumpBytesPerLine) {
+            QString line = QStringLiteral("%1 ").arg(at, 5, 16, QLatin1Char('0')).toUpper();
+            const QByteArray bytes = file->mid(at, kDumpBytesPerLine);
+            line += QString::fromLatin1(bytes.toHex(' ').toUpper());
+            appendLine(text, line);
+        }
+    } else {
+        appendLine(text, QStringLiteral("  Нет файла"));
+    }
+    return text.toUtf8();
+}
+
+ServiceReportRun::ServiceReportRun(UnitSession& session, ProgressDisplay& progress, const Clock& clock, QObject* parent)
+    : QObject(parent),
+      m_session(session),
+      m_progress(progress),
+      m_clock(clock),
+      m_wait(new ReplyWait(session.dispatcher(), QStringLiteral("ServiceReportReplyTimer"), this)),
+      m_blocks(reportBlocks())
+{
+    connect(m_wait, &ReplyWait::matched, this, &ServiceReportRun::answered);
+    // The rest would wait as long each: what was not answered stays so.
+    connect(m_wait, &ReplyWait::timedOut, this, &ServiceReportRun::endEarly);
+}
+
+bool ServiceReportRun::start(const QString& programVersion)
+{
+    if (m_running)
+        return false;
+    const std::optional<int> address = m_session.unitAddress();
+    if (!address)
+        return false;
+    m_data = ServiceReportData{};
+    m_data.programVersion = programVersion;
+    m_data.unitAddress = *address & 0xFF;
+    m_data.portName = m_session.link().openPortName();
+    m_data.baudRate = m_session.link().openBaudText();
+    m_step = -1;
+    if (!m_session.sender().send(command::UnitInformation))
+        return false;
+    m_running = true;
+    QList<std::uint8_t> codes{command::UnitInformation};
+    for (const ReportBlock& block : std::as_const(m_blocks))
+        codes.append(block.signatureCode);
+    m_session.dispatcher().claimCodes(this, codes);
+    m_progress.showProgress(this, report_text::Caption, int(m_blocks.size()) + 1);
+    m_progress.setBusy(true);
+    m_wait->expect(
+        command::UnitInformation, [](const Frame& frame) { return frame.hasData(kInformationMinimum); },
+        m_replyTimeOutMs);
+    return true;
+}
+
+void ServiceReportRun::answered(const Frame& frame)
+{
+    if (m_step < 0) {
+        m_data.information = decodeUnitInformation(frame);
+    } else {
+        const ReportBlock& block = m_blocks[m_step];
+        const int at = block.requestByte >= 0 ? 1 : 0;
+        m_data.blocks.append({block, std::uint16_t(frame.word(at)), std::nullopt});
+    }
+    ++m_step;
+    m_progress.setProgress(this, m_step + 1);
+    askNext();
+}
+
+void ServiceReportRun::askNext()
+{
+    if (m_step >= m_blocks.size()) {
+        finish();
+        return;
+    }
+    const ReportBlock block = m_blocks[m_step];
+    const bool withByte = block.requestByte >= 0;
+    const bool sent = withByte ? m_session.sender().send(block.signatureCode, std::uint8_t(block.requestByte))
+                               : m_session.sender().send(block.signatureCode);
+    if (!sent) {
+        endEarly();
+        return;
+    }
+    // Only the answer for this block: a late answer for another must not take its place.
+    const int requestByte = block.requestByte;
+    m_wait->expect(
+        block.signatureCode,
+        [withByte, requestByte](const Frame& frame) {
+            return withByte ? frame.hasData(3) && frame.byte(0) == requestByte : frame.hasData(2);
+        },
+        m_replyTimeOutMs);
+}
+
+void ServiceReportRun::endEarly()
+{
+    // Answered blocks come first, in order; the others are listed without the unit's signature.
+    for (qsizetype i = m_data.blocks.size(); i < m_blocks.size(); ++i)
+        m_data.blocks.append({m_blocks[i], std::nullopt, std::nullopt});
+    finish();
+}
+
+void ServiceReportRun::finish()
+{
+    m_wait->cancel();
+    m_session.dispatcher().releaseCodes(this);
+    m_progress.closeProgress(this);
+    m_progress.setBusy(false);
+    m_running = false;
+
+    m_data.madeAt = m_clock.now();
+    m_data.settingsFilePath = m_session.settingsFile().filePath(m_data.unitAddress);
+    // Read as it is: a report never makes a file for a unit that has none.
+    QFile file(m_data.settingsFilePath);
+    if (file.open(QIODevice::ReadOnly)) {
+        constexpr qint64 kMostBytes = 1 << 20;
+        m_data.settingsFile = file.read(kMostBytes);
+        m_data.settingsFileModified = QFileInfo(file).lastModified();
+    }
+    for (BlockComparison& b : m_data.blocks) {
+        if (m_data.settingsFile)
+            b.file = fileSignature(b.block, *m_data.settingsFile);
+    }
+    emit finished(m_data);
+}
+
+}  // namespace kv7m

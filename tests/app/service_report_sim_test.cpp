@@ -1,0 +1,181 @@
+// The service report, from the main window to the simulated unit and into its file.
+#include "editors/service_report.h"
+#include "protocol/service_commands.h"
+#include "settings/settings_file.h"
+#include "settings/settings_layout.h"
+#include "support/simulated_unit_window.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace kv7m;
+using namespace kv7m::test;
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+sim::UnitOptions unitAt5()
+{
+    sim::UnitOptions options;
+    options.address = 5;
+    return options;
+}
+
+class ServiceReportSim : public SimulatedUnitWindow {
+protected:
+    explicit ServiceReportSim(sim::LineFaults faults = {}) : SimulatedUnitWindow(unitAt5(), faults) {}
+
+    SettingsFile& settingsFile() { return window->session().settingsFile(); }
+
+    // Makes the report into a file and returns its lines.
+    QStringList makeReport()
+    {
+        const QString path = store.dir.filePath(QStringLiteral("отчёт.txt"));
+        files->names << path;
+        menuItem("mmServiceReport")->trigger();
+        const QString saved = report_text::Saved + path;
+        if (!QTest::qWaitFor([&] { return !prompter.prompts.isEmpty(); }, kWaitMs) ||
+            prompter.prompts.constLast().text != saved) {
+            ADD_FAILURE() << "no report saved: "
+                          << (prompter.prompts.isEmpty() ? std::string()
+                                                         : prompter.prompts.constLast().text.toStdString());
+            return {};
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    }
+
+    // The lines of one section, from its title to the blank line after it.
+    static QStringList section(const QStringList& lines, const QString& title)
+    {
+        const qsizetype start = lines.indexOf(title);
+        if (start < 0)
+            return {};
+        qsizetype end = start + 1;
+        while (end < lines.size() && !lines[end].isEmpty())
+            ++end;
+        return lines.mid(start + 1, end - start - 1);
+    }
+
+    static QByteArray bytesOf(const SettingsImage& image)
+    {
+        return QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
+    }
+};
+
+TEST_F(ServiceReportSim, PutsEveryBlockOfTheUnitBesideItsFileAndNamesTheDifferences)
+{
+    ASSERT_TRUE(settingsFile().createDefaultFile(5));
+    // The file's constants of channel 3 and the unit's extended table of channel 2 were changed.
+    QByteArray fileImage = bytesOf(defaultSettingsImage());
+    fileImage[qsizetype(layout::channelConstantsOffset(3)) + 4] ^= 0x5A;
+    {
+        QFile file(settingsFile().filePath(5));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fileImage);
+    }
+    unit.model().memory()[layout::extendedTableOffset(12) + 700] ^= 0x11;
+    const QByteArray unitImage = bytesOf(unit.model().memory());
+
+    const QStringList lines = makeReport();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(prompter.prompts.size(), 1) << "no window compared or showed a reply meanwhile";
+    EXPECT_FALSE(settingsFile().datedCopies(5).size() > 0);
+
+    EXPECT_EQ(lines.mid(0, 3), QStringList({"Сервисный отчёт КВ7М, блок ТВМ", "Составлен: 05.03.2026 14:07:09",
+                                            "Программа: kv7m-configurator " KV7M_VERSION}));
+    EXPECT_EQ(lines[4], "Адрес БО: 5");
+    EXPECT_EQ(section(lines, "Информация о блоке ТВМ"),
+              QStringList({"  Адрес: 5", "  Дата прошивки: 05.03.26", "  Версия: 7",
+                           "  Идентификатор: TVM-KV7-SIM-026-001", "  Файл прошивки: TVMKV7SIM026001.a90"}));
+
+    // Each row: the unit's own signature (from its memory) beside the file's.
+    const QList<ReportBlock> blocks = reportBlocks();
+    const QStringList rows = section(lines, "Сигнатуры блоков");
+    ASSERT_EQ(rows.size(), blocks.size() + 1);
+    EXPECT_EQ(rows[0], "Блок\tТВМ\tФайл настроек\tРезультат");
+    const QStringList differing = {"Константы канала 3", "Расширенная градуировочная таблица канала 2",
+                                   "Все настройки"};
+    const auto hex = [](std::uint16_t v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); };
+    QStringList expectedDifferences;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const ReportBlock& b = blocks[i];
+        const std::uint16_t inUnit = fileSignature(b, unitImage);
+        const std::uint16_t inFile = fileSignature(b, fileImage);
+        const bool differs = differing.contains(b.name);
+        EXPECT_EQ(inUnit != inFile, differs) << b.name.toStdString();
+        EXPECT_EQ(rows[i + 1],
+                  b.name + '\t' + hex(inUnit) + '\t' + hex(inFile) + '\t' + (differs ? "не совпадает" : "совпадает"));
+        if (differs)
+            expectedDifferences << "  " + b.name + ": в ТВМ " + hex(inUnit) + ", в файле " + hex(inFile);
+    }
+    EXPECT_EQ(section(lines, "Различия"), expectedDifferences);
+
+    // The settings file itself, byte for byte.
+    const QStringList fileLines = section(lines, "Файл настроек");
+    ASSERT_GE(fileLines.size(), 4);
+    EXPECT_EQ(fileLines[0], "  Путь: " + QDir::toNativeSeparators(settingsFile().filePath(5)));
+    EXPECT_EQ(fileLines[1], "  Размер: 28160 байт");
+    QByteArray dumped;
+    const QStringList dump = fileLines.mid(4);
+    ASSERT_EQ(dump.size(), 28160 / 16);
+    for (qsizetype k = 0; k < dump.size(); ++k) {
+        const QString offset = QStringLiteral("%1 ").arg(k * 16, 5, 16, QLatin1Char('0')).toUpper();
+        ASSERT_TRUE(dump[k].startsWith(offset)) << k;
+        dumped += QByteArray::fromHex(dump[k].mid(offset.size()).toLatin1());
+    }
+    EXPECT_EQ(dumped, fileImage);
+}
+
+class ServiceReportOfAUnitThatStops : public ServiceReportSim {
+protected:
+    // Information, common constants, relays and channel 1 come; channel 2's answer is lost.
+    ServiceReportOfAUnitThatStops() : ServiceReportSim(faults()) { window->serviceReport().setReplyTimeOutMs(300); }
+
+    static sim::LineFaults faults()
+    {
+        sim::LineFaults f;
+        f.dropReplies = {5};
+        return f;
+    }
+};
+
+TEST_F(ServiceReportOfAUnitThatStops, IsMadeWithWhatCameAndNeverMakesASettingsFile)
+{
+    const QStringList lines = makeReport();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(section(lines, "Информация о блоке ТВМ").value(3), "  Идентификатор: TVM-KV7-SIM-026-001");
+    const QStringList rows = section(lines, "Сигнатуры блоков");
+    ASSERT_EQ(rows.size(), reportBlocks().size() + 1);
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QStringList cells = rows[i].split('\t');
+        ASSERT_EQ(cells.size(), 4);
+        EXPECT_EQ(cells[2], "-") << "no file";
+        EXPECT_EQ(cells[3], i <= 3 ? "нет файла" : "нет ответа") << cells[0].toStdString();
+        EXPECT_EQ(cells[1] == "-", i > 3) << cells[0].toStdString();
+    }
+    EXPECT_EQ(section(lines, "Различия"), QStringList{"  Не сравнивались: нет файла настроек"});
+    EXPECT_EQ(section(lines, "Файл настроек").value(1), "  Нет файла");
+    EXPECT_FALSE(QFile::exists(settingsFile().filePath(5)));
+
+    // The claim on the replies ended with the report: the windows have them again.
+    ASSERT_TRUE(settingsFile().createDefaultFile(5));
+    menuItem("mmSignaturesAllSettings")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.prompts.size() == 2; }, kWaitMs));
+    EXPECT_EQ(prompter.prompts[1].text, "Сигнатура совпадает");
+}
+
+TEST_F(ServiceReportSim, IsRefusedWhileTheLineIsTaken)
+{
+    menuItem("MMQerryReg")->trigger();
+    menuItem("mmServiceReport")->trigger();
+    ASSERT_EQ(prompter.prompts.size(), 1);
+    EXPECT_EQ(prompter.prompts[0].text, report_text::QueryModeOn);
+    EXPECT_FALSE(window->serviceReport().isRunning());
+    EXPECT_TRUE(files->suggestedNames.isEmpty());
+}
+
+}  // namespace
