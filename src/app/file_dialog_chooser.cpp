@@ -19,8 +19,12 @@ QString FileDialogChooser::saveFileName(const QString& filter, const QString& su
 
 QString FileDialogChooser::openFileName(const QString& filter)
 {
-    const QString name =
-        QFileDialog::getOpenFileName(m_parent, QString(), m_folder.isEmpty() ? QDir::homePath() : m_folder, filter);
+    return openFileNameIn(filter, m_folder.isEmpty() ? QDir::homePath() : m_folder);
+}
+
+QString FileDialogChooser::openFileNameIn(const QString& filter, const QString& folder)
+{
+    const QString name = QFileDialog::getOpenFileName(m_parent, QString(), folder, filter);
     if (!name.isEmpty())
         m_folder = QFileInfo(name).absolutePath();
     return name;

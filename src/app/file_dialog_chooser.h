@@ -14,6 +14,7 @@ public:
 
     QString saveFileName(const QString& filter, const QString& suggestedName) override;
     QString openFileName(const QString& filter) override;
+    QString openFileNameIn(const QString& filter, const QString& folder) override;
 
 private:
     QPointer<QWidget> m_parent;

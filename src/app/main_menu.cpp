@@ -62,6 +62,7 @@ MainMenu buildMainMenu(QMenuBar* bar)
     setup->addSeparator();
     items.readAll = addItem(setup, "mmReadAllSettings", QStringLiteral("Прочитать все настройки"), true);
     items.writeAll = addItem(setup, "mmWriteAllSettings", QStringLiteral("Записать все настройки"), true);
+    items.writeCopy = addItem(setup, "mmWriteSettingsCopy", QStringLiteral("Записать настройки из копии..."), true);
     items.verifyAll = addItem(setup, "mmSignaturesAllSettings", QStringLiteral("Сигнатура всех настроек ТВМ"), true);
     items.serviceReport = addItem(setup, "mmServiceReport", QStringLiteral("Сервисный отчёт..."), true);
 

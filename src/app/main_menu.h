@@ -27,6 +27,7 @@ struct MainMenu {
     QAction* dateTime;          // MMDateTime
     QAction* readAll;           // mmReadAllSettings
     QAction* writeAll;          // mmWriteAllSettings
+    QAction* writeCopy;         // mmWriteSettingsCopy
     QAction* verifyAll;         // mmSignaturesAllSettings
     QAction* serviceReport;     // mmServiceReport
     // "Команды"

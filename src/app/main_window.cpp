@@ -36,6 +36,7 @@
 #include "protocol/service_commands.h"
 #include "session/unit_session.h"
 #include "settings/progress_window.h"
+#include "settings/settings_file.h"
 #include "settings/whole_unit_transfer.h"
 
 #include <QAction>
@@ -186,6 +187,12 @@ void MainWindow::wireMenu()
     connect(m_menu.relayOutputs, &QAction::triggered, this, [this] { m_relayOutputs->openForCurrentUnit(); });
     connect(m_menu.readAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::readAll);
     connect(m_menu.writeAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::writeAll);
+    connect(m_menu.writeCopy, &QAction::triggered, this, [this] {
+        const QString path =
+            m_services.fileChooser->openFileNameIn(transfer_text::CopyFilter, m_session.settingsFile().copiesFolder());
+        if (!path.isEmpty())
+            m_wholeUnit->writeCopy(path);
+    });
     connect(m_menu.verifyAll, &QAction::triggered, m_wholeUnit, &WholeUnitTransfer::verifyAll);
     connect(m_menu.serviceReport, &QAction::triggered, this, &MainWindow::startServiceReport);
 

@@ -13,6 +13,8 @@ public:
     virtual QString saveFileName(const QString& filter, const QString& suggestedName) = 0;
     // The file to open; empty when the user cancelled.
     virtual QString openFileName(const QString& filter) = 0;
+    // The same, starting in `folder`.
+    virtual QString openFileNameIn(const QString& filter, const QString& folder) = 0;
 };
 
 }  // namespace kv7m

@@ -12,6 +12,7 @@
 #include "settings/signature_check.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace kv7m {
 
@@ -70,6 +71,47 @@ void WholeUnitTransfer::writeAll()
         m_prompter.inform(kMessageCaption, transfer_text::CannotReadFile, PromptIcon::Error);
         return;
     }
+    startWriting(image);
+}
+
+void WholeUnitTransfer::writeCopy(const QString& path)
+{
+    const std::optional<int> unit = m_sender.unitAddress();
+    if (!unit)
+        return;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_prompter.inform(kMessageCaption, file.errorString(), PromptIcon::Error);
+        return;
+    }
+    const QByteArray contents = file.read(qint64(layout::kImageSize));
+    if (contents.size() < qsizetype(layout::kImageSize)) {
+        m_prompter.inform(kMessageCaption, transfer_text::notASettingsFile(shownPath), PromptIcon::Error);
+        return;
+    }
+    if (!m_prompter.askYesNo(kMessageCaption, transfer_text::writeCopyQuestion(shownPath, *unit),
+                             PromptIcon::Information))
+        return;
+    if (!keepCopyBeforeReplacing(*unit, contents))
+        return;
+    SettingsImage image;
+    std::copy(contents.begin(), contents.end(), image.begin());
+    if (!m_settingsFile.writeBlock(*unit, 0, image.data(), image.size()))
+        return;
+    startWriting(image);
+}
+
+bool WholeUnitTransfer::keepCopyBeforeReplacing(int unitAddress, const QByteArray& replacement)
+{
+    return m_settingsFile.keepDatedCopy(unitAddress, m_clock.now(), replacement) ||
+           m_prompter.askYesNo(kMessageCaption,
+                               settings_text::copyNotKept(QDir::toNativeSeparators(m_settingsFile.copiesFolder())),
+                               PromptIcon::Warning);
+}
+
+void WholeUnitTransfer::startWriting(const SettingsImage& image)
+{
     if (!sendChunk(image, 0))
         return;
     m_image = image;
@@ -151,10 +193,7 @@ void WholeUnitTransfer::chunkArrived(const Frame& frame)
     // The file is written only now, whole: an interrupted read leaves it as it was. What it held
     // is kept aside first, so that those settings can still be written back to the unit.
     const QByteArray replacement(reinterpret_cast<const char*>(m_image.data()), qsizetype(m_image.size()));
-    if (!m_settingsFile.keepDatedCopy(frame.address, m_clock.now(), replacement) &&
-        !m_prompter.askYesNo(kMessageCaption,
-                             settings_text::copyNotKept(QDir::toNativeSeparators(m_settingsFile.copiesFolder())),
-                             PromptIcon::Warning)) {
+    if (!keepCopyBeforeReplacing(frame.address, replacement)) {
         m_progress.setBusy(false);
         return;
     }

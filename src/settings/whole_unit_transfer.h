@@ -33,6 +33,10 @@ public:
     void readAll();
     void writeAll();
     void verifyAll();
+    // Menu "Записать настройки из копии...": a kept copy (or any settings file) at `path` becomes
+    // the unit's settings file, the file it replaces is kept as a dated copy, and the whole image
+    // is written into the unit.
+    void writeCopy(const QString& path);
 
     bool isRunning() const { return m_operation != Operation::None; }
     int chunkIndex() const { return m_chunkIndex; }
@@ -44,6 +48,9 @@ private:
     void start(Operation operation, const QString& caption);
     void expectChunk(int index);
     bool sendChunk(const SettingsImage& image, int index);
+    // The file's contents stay as they are unless the user agrees to lose them uncopied.
+    bool keepCopyBeforeReplacing(int unitAddress, const QByteArray& replacement);
+    void startWriting(const SettingsImage& image);
     void chunkArrived(const Frame& frame);
     void chunkWritten(const Frame& frame);
     void compareSignature(const Frame& frame);
@@ -72,6 +79,18 @@ inline const QString WriteDone = QStringLiteral("Все настройки за�
 inline const QString CannotReadFile = QStringLiteral("Не удается прочитать файл с настройками.");
 inline const QString NoAnswer = QStringLiteral("ТВМ не отвечает. Операция прервана, файл настроек не изменен.");
 inline const QString NoSignature = QStringLiteral("ТВМ не отвечает. Сигнатура всех настроек не получена.");
+inline const QString CopyFilter = QStringLiteral("Файлы настроек ТВМ (*.BIN *.bin)");
+inline QString notASettingsFile(const QString& path)
+{
+    return QStringLiteral("Файл %1 не является файлом настроек ТВМ: в нём меньше 28160 байт.").arg(path);
+}
+inline QString writeCopyQuestion(const QString& path, int unitAddress)
+{
+    return QStringLiteral("Записать в ТВМ настройки из файла %1?\nОн заменит файл настроек ТВМ%2, а прежний файл "
+                          "будет сохранён в папке «Копии».")
+        .arg(path)
+        .arg(unitAddress);
+}
 }  // namespace transfer_text
 
 }  // namespace kv7m

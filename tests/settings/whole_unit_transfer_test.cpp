@@ -159,6 +159,46 @@ TEST_F(WholeUnit, ReadAllAsksBeforeReplacingAFileItCouldNotCopy)
     }
 }
 
+TEST_F(WholeUnit, AKeptCopyIsWrittenBackIntoTheUnitAndBecomesItsFile)
+{
+    ASSERT_TRUE(settingsFile().createDefaultFile(5));
+    const QByteArray defaults = fileBytes(file());
+    scribbleOnUnit();
+    prompter.answer(PromptAnswer::Yes);
+    menuItem("mmReadAllSettings")->trigger();
+    ASSERT_TRUE(waitForPrompt(2));
+    const QByteArray scribbled = fileBytes(file());
+    ASSERT_EQ(settingsFile().datedCopies(5).size(), 1);
+    const QString copy = settingsFile().datedCopies(5).constFirst();
+
+    files->names << copy;
+    prompter.answer(PromptAnswer::Yes);
+    menuItem("mmWriteSettingsCopy")->trigger();
+    EXPECT_EQ(files->folders, QStringList{settingsFile().copiesFolder()});
+    ASSERT_TRUE(waitForPrompt(4));
+    EXPECT_EQ(prompter.prompts[2].text, transfer_text::writeCopyQuestion(QDir::toNativeSeparators(copy), 5));
+    EXPECT_EQ(prompter.prompts[3].text, QStringLiteral("Все настройки записаны в ТВМ."));
+    EXPECT_EQ(imageBytes(unit.model().memory()), defaults);
+    EXPECT_EQ(fileBytes(file()), defaults);
+    // The file it replaced is a copy in its turn.
+    const QStringList copies = settingsFile().datedCopies(5);
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(fileBytes(copies[1]), scribbled);
+
+    // A file that holds no whole image is refused before anything changes.
+    const QString shortFile = store.dir.filePath(QStringLiteral("short.BIN"));
+    QFile out(shortFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(100, char(0x11)));
+    out.close();
+    files->names << shortFile;
+    menuItem("mmWriteSettingsCopy")->trigger();
+    ASSERT_EQ(prompter.prompts.size(), 5);
+    EXPECT_EQ(prompter.prompts[4].text, transfer_text::notASettingsFile(QDir::toNativeSeparators(shortFile)));
+    EXPECT_EQ(fileBytes(file()), defaults);
+    EXPECT_EQ(settingsFile().datedCopies(5).size(), 2);
+}
+
 TEST_F(WholeUnit, WriteAllCopiesTheFileIntoTheUnitAndVerifyAgrees)
 {
     // The unit's file, changed in one byte of the last chunk.

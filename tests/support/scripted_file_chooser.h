@@ -20,10 +20,16 @@ public:
         filters.append(filter);
         return names.isEmpty() ? QString() : names.takeFirst();
     }
+    QString openFileNameIn(const QString& filter, const QString& folder) override
+    {
+        folders.append(folder);
+        return openFileName(filter);
+    }
 
     QStringList names;
     QStringList filters;
     QStringList suggestedNames;
+    QStringList folders;
 };
 
 }  // namespace kv7m::test
