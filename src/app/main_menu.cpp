@@ -31,6 +31,7 @@ MainMenu buildMainMenu(QMenuBar* bar)
 
     QMenu* system = addMenu(bar, "mnuSystem", QStringLiteral("Система"));
     items.lineMonitor = addItem(system, "MMRSMonitor", QStringLiteral("Мониторинг линии связи"), true);
+    items.trendPlot = addItem(system, "MMTrendPlot", QStringLiteral("График за день"), true);
     system->addSeparator();
     items.activeMode = addItem(system, "MMBOActive", QStringLiteral("БО активен"), true);
     items.activeMode->setCheckable(true);

@@ -10,6 +10,7 @@ namespace kv7m {
 struct MainMenu {
     // "Система"
     QAction* lineMonitor;       // MMRSMonitor
+    QAction* trendPlot;         // MMTrendPlot
     QAction* activeMode;        // MMBOActive
     QAction* queryMode;         // MMQerryReg
     QAction* addressDetection;  // MMAutoDefineAdrBO

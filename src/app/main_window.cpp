@@ -28,6 +28,7 @@
 #include "link/traffic_log.h"
 #include "measurements/measurement_pages.h"
 #include "measurements/system_table.h"
+#include "measurements/trend_plot_window.h"
 #include "protocol/command.h"
 #include "protocol/command_names.h"
 #include "protocol/connection_check.h"
@@ -153,6 +154,12 @@ void MainWindow::wireMenu()
         monitor.show();
         monitor.raise();
     });
+    connect(m_menu.trendPlot, &QAction::triggered, this, [this] {
+        TrendPlotWindow& plot = trendPlot();
+        plot.show();
+        plot.raise();
+        plot.activateWindow();
+    });
     connect(m_menu.activeMode, &QAction::triggered, this, [this, &queryMode] {
         queryMode.enterActiveMode();
         m_menu.activeMode->setChecked(!queryMode.isQueryMode());
@@ -263,6 +270,19 @@ LineMonitorWindow& MainWindow::lineMonitor()
     return *m_lineMonitor;
 }
 
+TrendPlotWindow& MainWindow::trendPlot()
+{
+    if (!m_trendPlot) {
+        m_trendPlot = new TrendPlotWindow(m_liveData->dataPath(), this);
+        m_trendPlot->setDecimalSeparator(m_session.decimalSeparator());
+        // Opened on today's day of channel 1, which is what is usually wanted first.
+        m_trendPlot->showChosenDay();
+    }
+    // The archive folder may have been changed since.
+    m_trendPlot->setDataPath(m_liveData->dataPath());
+    return *m_trendPlot;
+}
+
 ConnectionCheckDialog& MainWindow::connectionCheck()
 {
     if (!m_connectionCheck) {
@@ -310,6 +330,12 @@ void MainWindow::createReplyOwners()
     m_information = new UnitInformationWindow(m_session, this);
     m_serviceReport = new ServiceReportRun(m_session, *m_progressWindow, m_services.clock, this);
     connect(m_serviceReport, &ServiceReportRun::finished, this, &MainWindow::saveServiceReport);
+    // The whole-settings operations share the report's replies; they wait until it is done.
+    connect(m_serviceReport, &ServiceReportRun::runningChanged, this, [this](bool running) {
+        for (QAction* action :
+             {m_menu.readAll, m_menu.writeAll, m_menu.writeCopy, m_menu.verifyAll, m_menu.serviceReport})
+            action->setEnabled(!running);
+    });
 }
 
 void MainWindow::startServiceReport()

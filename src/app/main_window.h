@@ -27,6 +27,7 @@ class ServiceReportRun;
 struct ServiceReportData;
 class StatusPanels;
 class TrafficLogModel;
+class TrendPlotWindow;
 class UnitAddressDialog;
 class UnitClockDialog;
 class UnitInformationWindow;
@@ -68,6 +69,7 @@ private:
 
     PortDialog& portDialog();
     LineMonitorWindow& lineMonitor();
+    TrendPlotWindow& trendPlot();
     ConnectionCheckDialog& connectionCheck();
     QString portToolTip(const QString& name) const;
     // Menu "Сервисный отчёт...": refused while the line is taken by something else.
@@ -89,6 +91,7 @@ private:
 
     PortDialog* m_portDialog = nullptr;
     LineMonitorWindow* m_lineMonitor = nullptr;
+    TrendPlotWindow* m_trendPlot = nullptr;
     ProgressWindow* m_progressWindow = nullptr;
     WholeUnitTransfer* m_wholeUnit = nullptr;
     CommonConstantsDialog* m_commonConstants = nullptr;

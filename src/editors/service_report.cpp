@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -27,6 +28,7 @@ constexpr int kChannels = 8;
 constexpr qsizetype kDumpBytesPerLine = 16;
 // A unit information reply carries the firmware date and version at least.
 constexpr int kInformationMinimum = 4;
+constexpr std::uint8_t kErrorReplyBit = 0x80;
 
 QString signatureText(std::optional<std::uint16_t> signature, const QString& missing)
 {
@@ -63,6 +65,21 @@ QByteArray signedBytes(const ReportBlock& block, const QByteArray& image)
     default:
         return memory;
     }
+}
+
+QString answerText(UnitAnswer answer)
+{
+    switch (answer) {
+    case UnitAnswer::Answered:
+        return {};
+    case UnitAnswer::ErrorReply:
+        return QStringLiteral("ТВМ ответил ошибкой");
+    case UnitAnswer::NoAnswer:
+        return QStringLiteral("нет ответа");
+    case UnitAnswer::NotAsked:
+        break;
+    }
+    return QStringLiteral("не запрошено");
 }
 
 void appendLine(QString& text, const QString& line = {})
@@ -104,8 +121,9 @@ QByteArray serviceReportText(const ServiceReportData& data)
     appendLine(text, QStringLiteral("Сервисный отчёт КВ7М, блок ТВМ"));
     appendLine(text, QStringLiteral("Составлен: ") + data.madeAt.toString(dateTime));
     appendLine(text, QStringLiteral("Программа: kv7m-configurator ") + data.programVersion);
-    appendLine(text, QStringLiteral("Порт: ") + data.portName + QStringLiteral(", ") + data.baudRate +
-                         QStringLiteral(" бод"));
+    appendLine(text, data.portName.isEmpty() ? QStringLiteral("Порт: не открыт")
+                                             : QStringLiteral("Порт: ") + data.portName + QStringLiteral(", ") +
+                                                   data.baudRate + QStringLiteral(" бод"));
     appendLine(text, QStringLiteral("Адрес БО: ") + QString::number(data.unitAddress));
     appendLine(text);
 
@@ -117,53 +135,57 @@ QByteArray serviceReportText(const ServiceReportData& data)
         appendLine(text, QStringLiteral("  Идентификатор: ") + info->identifier);
         appendLine(text, QStringLiteral("  Файл прошивки: ") + info->firmwareFile);
     } else {
-        appendLine(text, QStringLiteral("  ТВМ не ответил"));
+        appendLine(text, QStringLiteral("  ") + answerText(data.informationAnswer));
     }
     appendLine(text);
 
     appendLine(text, QStringLiteral("Сигнатуры блоков"));
     appendLine(text, QStringLiteral("Блок\tТВМ\tФайл настроек\tРезультат"));
     QStringList differences;
+    int withoutSignature = 0;
     for (const BlockComparison& b : data.blocks) {
         QString outcome;
-        if (!b.unit)
-            outcome = QStringLiteral("нет ответа");
-        else if (!b.file)
+        if (b.answer != UnitAnswer::Answered || !b.unit) {
+            outcome = answerText(b.answer);
+            ++withoutSignature;
+        } else if (!b.file) {
             outcome = QStringLiteral("нет файла");
-        else if (*b.unit == *b.file)
+        } else if (*b.unit == *b.file) {
             outcome = QStringLiteral("совпадает");
-        else
+        } else {
             outcome = QStringLiteral("не совпадает");
+            differences << QStringLiteral("  ") + b.block.name + QStringLiteral(": в ТВМ ") +
+                               signatureText(b.unit, {}) + QStringLiteral(", в файле ") + signatureText(b.file, {});
+        }
         appendLine(text, b.block.name + QLatin1Char('\t') + signatureText(b.unit, QStringLiteral("-")) +
                              QLatin1Char('\t') + signatureText(b.file, QStringLiteral("-")) + QLatin1Char('\t') +
                              outcome);
-        if (b.unit && b.file && *b.unit != *b.file)
-            differences << QStringLiteral("  ") + b.block.name + QStringLiteral(": в ТВМ ") +
-                               signatureText(b.unit, {}) + QStringLiteral(", в файле ") + signatureText(b.file, {});
     }
     appendLine(text);
 
     appendLine(text, QStringLiteral("Различия"));
-    const bool allAnswered =
-        std::all_of(data.blocks.cbegin(), data.blocks.cend(), [](const BlockComparison& b) { return b.unit; });
-    if (!differences.isEmpty()) {
-        for (const QString& line : differences)
-            appendLine(text, line);
-    } else if (!data.settingsFile) {
+    if (!data.settingsFile) {
         appendLine(text, QStringLiteral("  Не сравнивались: нет файла настроек"));
-    } else if (!allAnswered) {
-        appendLine(text, QStringLiteral("  Среди полученных сигнатур различий нет; ТВМ ответил не на все запросы"));
     } else {
-        appendLine(text, QStringLiteral("  Нет: все блоки ТВМ совпадают с файлом настроек"));
+        for (const QString& line : std::as_const(differences))
+            appendLine(text, line);
+        if (withoutSignature > 0)
+            appendLine(text, QStringLiteral("  Без сигнатуры ТВМ, не сравнивались: %1 из %2")
+                                 .arg(withoutSignature)
+                                 .arg(data.blocks.size()));
+        else if (differences.isEmpty())
+            appendLine(text, QStringLiteral("  Нет: все блоки ТВМ совпадают с файлом настроек"));
     }
     appendLine(text);
 
     appendLine(text, QStringLiteral("Файл настроек"));
     appendLine(text, QStringLiteral("  Путь: ") + QDir::toNativeSeparators(data.settingsFilePath));
     if (const std::optional<QByteArray>& file = data.settingsFile) {
-        appendLine(text, QStringLiteral("  Размер: %1 байт").arg(file->size()));
+        appendLine(text, QStringLiteral("  Размер: %1 байт").arg(data.settingsFileSize));
         appendLine(text, QStringLiteral("  Изменён: ") + data.settingsFileModified.toString(dateTime));
-        appendLine(text, QStringLiteral("  Содержимое, по 16 байт в строке, слева смещение:"));
+        appendLine(text, file->size() < data.settingsFileSize
+                             ? QStringLiteral("  Первые %1 байт, по 16 в строке, слева смещение:").arg(file->size())
+                             : QStringLiteral("  Содержимое, по 16 байт в строке, слева смещение:"));
         for (qsizetype at = 0; at < file->size(); at += kDumpBytesPerLine) {
             QString line = QStringLiteral("%1 ").arg(at, 5, 16, QLatin1Char('0')).toUpper();
             const QByteArray bytes = file->mid(at, kDumpBytesPerLine);
@@ -182,11 +204,14 @@ ServiceReportRun::ServiceReportRun(UnitSession& session, ProgressDisplay& progre
       m_progress(progress),
       m_clock(clock),
       m_wait(new ReplyWait(session.dispatcher(), QStringLiteral("ServiceReportReplyTimer"), this)),
+      m_releaseTimer(new QTimer(this)),
       m_blocks(reportBlocks())
 {
+    m_releaseTimer->setObjectName(QStringLiteral("ServiceReportReleaseTimer"));
+    m_releaseTimer->setSingleShot(true);
+    connect(m_releaseTimer, &QTimer::timeout, this, [this] { m_session.dispatcher().releaseCodes(this); });
     connect(m_wait, &ReplyWait::matched, this, &ServiceReportRun::answered);
-    // The rest would wait as long each: what was not answered stays so.
-    connect(m_wait, &ReplyWait::timedOut, this, &ServiceReportRun::endEarly);
+    connect(m_wait, &ReplyWait::timedOut, this, &ServiceReportRun::missed);
 }
 
 bool ServiceReportRun::start(const QString& programVersion)
@@ -202,81 +227,128 @@ bool ServiceReportRun::start(const QString& programVersion)
     m_data.portName = m_session.link().openPortName();
     m_data.baudRate = m_session.link().openBaudText();
     m_step = -1;
-    if (!m_session.sender().send(command::UnitInformation))
-        return false;
-    m_running = true;
+    m_missesInARow = 0;
+    m_releaseTimer->stop();
     QList<std::uint8_t> codes{command::UnitInformation};
     for (const ReportBlock& block : std::as_const(m_blocks))
         codes.append(block.signatureCode);
+    for (qsizetype i = 0, n = codes.size(); i < n; ++i)
+        codes.append(codes[i] | kErrorReplyBit);
     m_session.dispatcher().claimCodes(this, codes);
+    if (!ask()) {
+        m_session.dispatcher().releaseCodes(this);
+        return false;
+    }
+    m_running = true;
+    emit runningChanged(true);
     m_progress.showProgress(this, report_text::Caption, int(m_blocks.size()) + 1);
     m_progress.setBusy(true);
-    m_wait->expect(
-        command::UnitInformation, [](const Frame& frame) { return frame.hasData(kInformationMinimum); },
-        m_replyTimeOutMs);
     return true;
+}
+
+bool ServiceReportRun::ask()
+{
+    const auto address = std::uint8_t(m_data.unitAddress);
+    // Every answer must come from the unit the report is about, whatever the status bar says now.
+    const auto fromUnit = [address](const Frame& frame) { return frame.address == address; };
+    if (m_step < 0) {
+        // Armed first: the answer may come before the send returns.
+        m_wait->expectReplyOrError(
+            command::UnitInformation,
+            [fromUnit](const Frame& frame) {
+                return fromUnit(frame) && ((frame.code & kErrorReplyBit) || frame.hasData(kInformationMinimum));
+            },
+            m_replyTimeOutMs);
+        if (m_session.sender().sendTo(address, command::UnitInformation, {}))
+            return true;
+        m_wait->cancel();
+        return false;
+    }
+    const ReportBlock& block = m_blocks[m_step];
+    const bool withByte = block.requestByte >= 0;
+    const int requestByte = block.requestByte;
+    // Only the answer for this block: a late answer for another must not take its place.
+    m_wait->expectReplyOrError(
+        block.signatureCode,
+        [fromUnit, withByte, requestByte](const Frame& frame) {
+            if (!fromUnit(frame))
+                return false;
+            if (frame.code & kErrorReplyBit)
+                return true;
+            return withByte ? frame.hasData(3) && frame.byte(0) == requestByte : frame.hasData(2);
+        },
+        m_replyTimeOutMs);
+    const char data = char(requestByte);
+    if (m_session.sender().sendTo(address, block.signatureCode, withByte ? QByteArrayView(&data, 1) : QByteArrayView()))
+        return true;
+    m_wait->cancel();
+    return false;
 }
 
 void ServiceReportRun::answered(const Frame& frame)
 {
+    m_missesInARow = 0;
+    const bool refused = frame.code & kErrorReplyBit;
     if (m_step < 0) {
-        m_data.information = decodeUnitInformation(frame);
+        m_data.informationAnswer = refused ? UnitAnswer::ErrorReply : UnitAnswer::Answered;
+        if (!refused)
+            m_data.information = decodeUnitInformation(frame);
+    } else if (refused) {
+        record(UnitAnswer::ErrorReply, std::nullopt);
     } else {
-        const ReportBlock& block = m_blocks[m_step];
-        const int at = block.requestByte >= 0 ? 1 : 0;
-        m_data.blocks.append({block, std::uint16_t(frame.word(at)), std::nullopt});
+        record(UnitAnswer::Answered, std::uint16_t(frame.word(m_blocks[m_step].requestByte >= 0 ? 1 : 0)));
     }
-    ++m_step;
-    m_progress.setProgress(this, m_step + 1);
-    askNext();
+    next();
 }
 
-void ServiceReportRun::askNext()
+void ServiceReportRun::missed()
 {
-    if (m_step >= m_blocks.size()) {
+    ++m_missesInARow;
+    if (m_step < 0)
+        m_data.informationAnswer = UnitAnswer::NoAnswer;
+    else
+        record(UnitAnswer::NoAnswer, std::nullopt);
+    // A unit that has gone quiet would make every further request wait as long.
+    if (m_missesInARow >= kMostMissesInARow) {
         finish();
         return;
     }
-    const ReportBlock block = m_blocks[m_step];
-    const bool withByte = block.requestByte >= 0;
-    const bool sent = withByte ? m_session.sender().send(block.signatureCode, std::uint8_t(block.requestByte))
-                               : m_session.sender().send(block.signatureCode);
-    if (!sent) {
-        endEarly();
-        return;
-    }
-    // Only the answer for this block: a late answer for another must not take its place.
-    const int requestByte = block.requestByte;
-    m_wait->expect(
-        block.signatureCode,
-        [withByte, requestByte](const Frame& frame) {
-            return withByte ? frame.hasData(3) && frame.byte(0) == requestByte : frame.hasData(2);
-        },
-        m_replyTimeOutMs);
+    next();
 }
 
-void ServiceReportRun::endEarly()
+void ServiceReportRun::record(UnitAnswer answer, std::optional<std::uint16_t> signature)
 {
-    // Answered blocks come first, in order; the others are listed without the unit's signature.
-    for (qsizetype i = m_data.blocks.size(); i < m_blocks.size(); ++i)
-        m_data.blocks.append({m_blocks[i], std::nullopt, std::nullopt});
-    finish();
+    m_data.blocks.append({m_blocks[m_step], answer, signature, std::nullopt});
+}
+
+void ServiceReportRun::next()
+{
+    ++m_step;
+    m_progress.setProgress(this, m_step + 1);
+    if (m_step >= m_blocks.size() || !ask())
+        finish();
 }
 
 void ServiceReportRun::finish()
 {
     m_wait->cancel();
-    m_session.dispatcher().releaseCodes(this);
+    // A request left unanswered may still be answered; that answer is the report's too.
+    if (m_missesInARow > 0)
+        m_releaseTimer->start(m_replyTimeOutMs);
+    else
+        m_session.dispatcher().releaseCodes(this);
     m_progress.closeProgress(this);
     m_progress.setBusy(false);
-    m_running = false;
 
+    for (qsizetype i = m_data.blocks.size(); i < m_blocks.size(); ++i)
+        m_data.blocks.append({m_blocks[i], UnitAnswer::NotAsked, std::nullopt, std::nullopt});
     m_data.madeAt = m_clock.now();
     m_data.settingsFilePath = m_session.settingsFile().filePath(m_data.unitAddress);
     // Read as it is: a report never makes a file for a unit that has none.
     QFile file(m_data.settingsFilePath);
     if (file.open(QIODevice::ReadOnly)) {
         constexpr qint64 kMostBytes = 1 << 20;
+        m_data.settingsFileSize = file.size();
         m_data.settingsFile = file.read(kMostBytes);
         m_data.settingsFileModified = QFileInfo(file).lastModified();
     }
@@ -284,7 +356,13 @@ void ServiceReportRun::finish()
         if (m_data.settingsFile)
             b.file = fileSignature(b.block, *m_data.settingsFile);
     }
-    emit finished(m_data);
+    // Handed on from the event loop: the answer that ended the run is still being handled, and a
+    // file dialog now would hold every other frame of the line back behind it.
+    QTimer::singleShot(0, this, [this, data = m_data] {
+        m_running = false;
+        emit runningChanged(false);
+        emit finished(data);
+    });
 }
 
 }  // namespace kv7m

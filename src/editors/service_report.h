@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+class QTimer;
+
 namespace kv7m {
 
 class Clock;
@@ -34,9 +36,13 @@ QList<ReportBlock> reportBlocks();
 // bytes; a file shorter than the unit's memory reads as 0xFF beyond its end).
 std::uint16_t fileSignature(const ReportBlock& block, const QByteArray& image);
 
+// How the unit answered one request of the report.
+enum class UnitAnswer { Answered, ErrorReply, NoAnswer, NotAsked };
+
 struct BlockComparison {
     ReportBlock block;
-    // Nothing when the unit did not answer.
+    UnitAnswer answer = UnitAnswer::NotAsked;
+    // The unit's signature when it answered.
     std::optional<std::uint16_t> unit;
     // Nothing when there is no settings file.
     std::optional<std::uint16_t> file;
@@ -49,26 +55,32 @@ struct ServiceReportData {
     QString portName;
     QString baudRate;
     int unitAddress = 0;
-    // Nothing when the unit did not answer.
+    UnitAnswer informationAnswer = UnitAnswer::NotAsked;
+    // When the unit answered.
     std::optional<UnitInformation> information;
     QList<BlockComparison> blocks;
     QString settingsFilePath;
     // Nothing when the unit has no settings file or it could not be read.
     std::optional<QByteArray> settingsFile;
+    // The whole file's size; more than `settingsFile` holds when it was too long to read whole.
+    qint64 settingsFileSize = 0;
     QDateTime settingsFileModified;
 };
 
 // The report as text: UTF-8, CR LF line ends, the settings file as a hex dump of 16 bytes a line.
 QByteArray serviceReportText(const ServiceReportData& data);
 
-// Asks the unit for its information and every block's signature, one request at a time, and
-// puts them beside the settings file's. While it runs, these replies go to it alone: the windows
-// neither show nor compare them. A unit that stops answering leaves the rest unanswered; the
-// report is made all the same.
+// Asks the unit for its information and every block's signature, one request at a time, always
+// of the unit it began with, and puts them beside the settings file's. While it runs, and for one
+// more reply time after a request went unanswered, these replies go to it alone: the windows
+// neither show nor compare them. A request the unit refuses or leaves unanswered is noted and the
+// next one asked; after a few unanswered in a row the rest is not asked. The report is made all
+// the same, handed on once the reply that ended it has been handled.
 class ServiceReportRun : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultReplyTimeOutMs = 2000;
+    static constexpr int kMostMissesInARow = 3;
 
     ServiceReportRun(UnitSession& session, ProgressDisplay& progress, const Clock& clock, QObject* parent = nullptr);
 
@@ -78,22 +90,27 @@ public:
     void setReplyTimeOutMs(int ms) { m_replyTimeOutMs = ms; }
 
 signals:
+    void runningChanged(bool running);
     void finished(const kv7m::ServiceReportData& data);
 
 private:
-    void askNext();
+    bool ask();
     void answered(const Frame& frame);
-    void endEarly();
+    void missed();
+    void next();
     void finish();
+    void record(UnitAnswer answer, std::optional<std::uint16_t> signature);
 
     UnitSession& m_session;
     ProgressDisplay& m_progress;
     const Clock& m_clock;
     ReplyWait* m_wait;
+    QTimer* m_releaseTimer;
     QList<ReportBlock> m_blocks;
     ServiceReportData m_data;
     // -1: the unit information; then the index into m_blocks.
     int m_step = -1;
+    int m_missesInARow = 0;
     bool m_running = false;
     int m_replyTimeOutMs = kDefaultReplyTimeOutMs;
 };

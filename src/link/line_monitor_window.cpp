@@ -223,17 +223,23 @@ QWidget* LineMonitorWindow::buildTrafficPage()
         const QVariant code = m_trafficFilterBox->currentData();
         m_trafficFilter->setCommand(code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt);
         showTrafficState();
+        m_followTraffic = true;
+        keepNewestRowInView();
     });
-    connect(m_trafficPauseButton, &QPushButton::clicked, this, [this] {
-        m_trafficLog.setPaused(!m_trafficLog.isPaused());
-        showTrafficState();
-    });
+    connect(m_trafficPauseButton, &QPushButton::clicked, this,
+            [this] { m_trafficLog.setPaused(!m_trafficLog.isPaused()); });
     connect(clearButton, &QPushButton::clicked, &m_trafficLog, &TrafficLogModel::clear);
     connect(saveButton, &QPushButton::clicked, this, &LineMonitorWindow::saveTrafficLog);
     // The newest rows are followed only while the user has not scrolled away from the end.
     QScrollBar* bar = m_trafficView->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this,
             [this, bar](int value) { m_followTraffic = value >= bar->maximum(); });
+    // Rows read by the user stay where they are while the oldest go at the top.
+    connect(m_trafficFilter, &QAbstractItemModel::rowsRemoved, this,
+            [this, bar](const QModelIndex&, int first, int last) {
+                if (!m_followTraffic && first == 0)
+                    bar->setValue(bar->value() - (last - first + 1));
+            });
     connect(&m_trafficLog, &TrafficLogModel::countChanged, this, [this] {
         showTrafficState();
         keepNewestRowInView();
@@ -251,6 +257,8 @@ void LineMonitorWindow::showTrafficState()
         count += QStringLiteral(" (старых удалено: ") + QString::number(m_trafficLog.droppedCount()) + QLatin1Char(')');
     if (m_trafficLog.isPaused())
         count += QStringLiteral(", запись приостановлена");
+    if (m_trafficLog.skippedCount() > 0)
+        count += QStringLiteral(", пропущено при паузе: ") + QString::number(m_trafficLog.skippedCount());
     m_trafficCountLabel->setText(count);
 }
 
@@ -319,6 +327,8 @@ void LineMonitorWindow::closeEvent(QCloseEvent* event)
     m_recording = false;
     showRecordingState();
     flushPending();
+    // The log is kept whether the window is open or not; a pause is only for reading it here.
+    m_trafficLog.setPaused(false);
     event->accept();
 }
 
@@ -328,6 +338,7 @@ void LineMonitorWindow::showEvent(QShowEvent* event)
     if (!event->spontaneous())
         centreOnOwner(this);
     QWidget::showEvent(event);
+    keepNewestRowInView();
 }
 
 void LineMonitorWindow::scheduleFlush()

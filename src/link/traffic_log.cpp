@@ -82,8 +82,10 @@ void TrafficLogModel::addReceived(const QByteArray& wireText)
 
 void TrafficLogModel::add(TrafficDirection direction, const QByteArray& wireText)
 {
-    if (m_paused)
+    if (m_paused) {
+        ++m_skipped;
         return;
+    }
     TrafficEntry entry;
     entry.msecsSinceEpoch = m_clock.now().toMSecsSinceEpoch();
     entry.direction = direction;
@@ -130,6 +132,7 @@ void TrafficLogModel::setPaused(bool paused)
     if (paused)
         flush();
     m_paused = paused;
+    emit countChanged();
 }
 
 void TrafficLogModel::clear()
@@ -139,6 +142,7 @@ void TrafficLogModel::clear()
     m_entries.clear();
     m_pending.clear();
     m_dropped = 0;
+    m_skipped = 0;
     endResetModel();
     emit countChanged();
 }

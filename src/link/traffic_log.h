@@ -59,7 +59,8 @@ public:
     void addSent(const QByteArray& wireText);
     void addReceived(const QByteArray& wireText);
 
-    // While paused nothing is taken in, so what is being read is not pushed out.
+    // While paused nothing is taken in, so what is being read is not pushed out; what passes
+    // meanwhile is counted.
     bool isPaused() const { return m_paused; }
     void setPaused(bool paused);
     void clear();
@@ -69,6 +70,8 @@ public:
     int capacity() const { return m_capacity; }
     // Frames pushed out at the oldest end since the last clear.
     qint64 droppedCount() const { return m_dropped; }
+    // Frames that passed while paused, since the last clear.
+    qint64 skippedCount() const { return m_skipped; }
     const TrafficEntry& entry(int row) const { return m_entries[std::size_t(row)]; }
     const QList<CommandName>& catalogue() const { return m_catalogue; }
     const Clock& clock() const { return m_clock; }
@@ -98,6 +101,7 @@ private:
     std::deque<TrafficEntry> m_pending;
     QTimer* m_batchTimer;
     qint64 m_dropped = 0;
+    qint64 m_skipped = 0;
     bool m_paused = false;
 };
 

@@ -6,6 +6,12 @@
 
 namespace kv7m {
 
+namespace {
+
+constexpr std::uint8_t kErrorReplyBit = 0x80;
+
+}  // namespace
+
 ReplyWait::ReplyWait(ReplyDispatcher& dispatcher, const QString& timerName, QObject* parent)
     : QObject(parent), m_dispatcher(dispatcher), m_timer(new QTimer(this))
 {
@@ -17,10 +23,17 @@ ReplyWait::ReplyWait(ReplyDispatcher& dispatcher, const QString& timerName, QObj
 
 void ReplyWait::expect(std::uint8_t code, Condition condition, int timeOutMs)
 {
+    m_errorAnswers = false;
     m_code = code;
     m_condition = std::move(condition);
     m_waiting = true;
     m_timer->start(timeOutMs);
+}
+
+void ReplyWait::expectReplyOrError(std::uint8_t code, Condition condition, int timeOutMs)
+{
+    expect(code, std::move(condition), timeOutMs);
+    m_errorAnswers = true;
 }
 
 void ReplyWait::cancel()
@@ -32,7 +45,8 @@ void ReplyWait::cancel()
 
 void ReplyWait::offer(const Frame& frame)
 {
-    if (!m_waiting || frame.code != m_code || (m_condition && !m_condition(frame)))
+    const bool ours = frame.code == m_code || (m_errorAnswers && frame.code == (m_code | kErrorReplyBit));
+    if (!m_waiting || !ours || (m_condition && !m_condition(frame)))
         return;
     m_waiting = false;
     m_timer->stop();

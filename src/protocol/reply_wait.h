@@ -28,6 +28,9 @@ public:
 
     // Starts (or restarts) waiting; an earlier wait of this object ends unanswered and unreported.
     void expect(std::uint8_t code, Condition condition, int timeOutMs);
+    // The same, and the unit's error reply to the request (code + 128) answers it too, when it
+    // meets the condition.
+    void expectReplyOrError(std::uint8_t code, Condition condition, int timeOutMs);
     void cancel();
     bool isWaiting() const { return m_waiting; }
 
@@ -43,6 +46,7 @@ private:
     QTimer* m_timer;
     bool m_waiting = false;
     std::uint8_t m_code = 0;
+    bool m_errorAnswers = false;
     Condition m_condition;
 };
 

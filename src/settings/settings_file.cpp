@@ -34,31 +34,39 @@ QStringList SettingsFile::datedCopies(int unitAddress) const
     return copies;
 }
 
-bool SettingsFile::keepDatedCopy(int unitAddress, const QDateTime& at, const QByteArray& replacement)
+bool SettingsFile::keepDatedCopy(int unitAddress, const QDateTime& at, const QByteArray& replacement, QString* failure)
 {
+    const auto failed = [failure](const QString& why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
     QFile current(filePath(unitAddress));
     if (!current.exists())
         return true;
     if (!current.open(QIODevice::ReadOnly))
-        return false;
+        return failed(current.errorString());
     const QByteArray contents = current.readAll();
     current.close();
-    if (contents == replacement)
+    // What follows the image is kept by every write, so only the image can be lost.
+    if (contents.left(qsizetype(layout::kImageSize)) == replacement.left(qsizetype(layout::kImageSize)))
         return true;
     const QDir folder(copiesFolder());
     if (!QDir().mkpath(folder.path()))
-        return false;
+        return failed(QStringLiteral("папку нельзя создать"));
     const QString stem =
         QStringLiteral("TVM%1_SETTINGS ").arg(unitAddress) + at.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    // Two replacements in one second keep both earlier files.
+    // Two replacements in one second keep both earlier files, in order.
     QString name = folder.filePath(stem + QStringLiteral(".BIN"));
     for (int n = 2; QFile::exists(name); ++n)
-        name = folder.filePath(stem + QStringLiteral("_%1.BIN").arg(n));
+        name = folder.filePath(stem + QStringLiteral("_%1.BIN").arg(n, 3, 10, QLatin1Char('0')));
     QSaveFile copy(name);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(contents) != contents.size() || !copy.commit())
-        return false;
+        return failed(copy.errorString());
+    // A clock put back would sort the new copy first; it is never the one to go.
     QStringList copies = datedCopies(unitAddress);
-    while (copies.size() > kCopiesKept)
+    copies.removeAll(name);
+    while (copies.size() >= kCopiesKept)
         QFile::remove(copies.takeFirst());
     return true;
 }

@@ -36,9 +36,10 @@ public:
     static constexpr int kCopiesKept = 20;
     QString copiesFolder() const;
     // Copies the unit's file, as it is now, to a copy named after `at`, unless there is no file
-    // or it already holds `replacement`; then drops the unit's oldest copies beyond the bound.
-    // False, with nothing reported, when the copy could not be made.
-    bool keepDatedCopy(int unitAddress, const QDateTime& at, const QByteArray& replacement);
+    // or its image already is `replacement`; then drops the unit's oldest copies beyond the bound,
+    // never the one just made. False, with `failure` saying why and nothing reported, when the copy
+    // could not be made.
+    bool keepDatedCopy(int unitAddress, const QDateTime& at, const QByteArray& replacement, QString* failure = nullptr);
     // The unit's dated copies, oldest first.
     QStringList datedCopies(int unitAddress) const;
 
@@ -57,10 +58,10 @@ inline const QString CannotCreateFolder = QStringLiteral("Невозможно �
 inline const QString CannotCreateFile = QStringLiteral("Невозможно создать файл хранения настроек");
 inline const QString CannotWriteFile = QStringLiteral("Невозможно записать файл хранения настроек");
 inline const QString CopiesFolder = QStringLiteral("Копии");
-inline QString copyNotKept(const QString& path)
+inline QString copyNotKept(const QString& folder, const QString& failure)
 {
-    return QStringLiteral("Не удалось сохранить копию прежнего файла настроек ") + path +
-           QStringLiteral(".\nЗаменить файл настроек без копии?");
+    return QStringLiteral("Не удалось сохранить копию прежнего файла настроек в папке ") + folder +
+           QStringLiteral(" (") + failure + QStringLiteral(").\nЗаменить файл настроек без копии?");
 }
 }  // namespace settings_text
 

@@ -104,10 +104,12 @@ void WholeUnitTransfer::writeCopy(const QString& path)
 
 bool WholeUnitTransfer::keepCopyBeforeReplacing(int unitAddress, const QByteArray& replacement)
 {
-    return m_settingsFile.keepDatedCopy(unitAddress, m_clock.now(), replacement) ||
-           m_prompter.askYesNo(kMessageCaption,
-                               settings_text::copyNotKept(QDir::toNativeSeparators(m_settingsFile.copiesFolder())),
-                               PromptIcon::Warning);
+    QString failure;
+    return m_settingsFile.keepDatedCopy(unitAddress, m_clock.now(), replacement, &failure) ||
+           m_prompter.askYesNo(
+               kMessageCaption,
+               settings_text::copyNotKept(QDir::toNativeSeparators(m_settingsFile.copiesFolder()), failure),
+               PromptIcon::Warning);
 }
 
 void WholeUnitTransfer::startWriting(const SettingsImage& image)
@@ -192,14 +194,11 @@ void WholeUnitTransfer::chunkArrived(const Frame& frame)
     m_progress.closeProgress(this);
     // The file is written only now, whole: an interrupted read leaves it as it was. What it held
     // is kept aside first, so that those settings can still be written back to the unit.
-    const QByteArray replacement(reinterpret_cast<const char*>(m_image.data()), qsizetype(m_image.size()));
-    if (!keepCopyBeforeReplacing(frame.address, replacement)) {
-        m_progress.setBusy(false);
-        return;
-    }
-    const bool stored = m_settingsFile.writeBlock(frame.address, 0, m_image.data(), m_image.size());
     m_progress.setBusy(false);
-    if (stored)
+    const QByteArray replacement(reinterpret_cast<const char*>(m_image.data()), qsizetype(m_image.size()));
+    if (!keepCopyBeforeReplacing(frame.address, replacement))
+        return;
+    if (m_settingsFile.writeBlock(frame.address, 0, m_image.data(), m_image.size()))
         m_prompter.inform(kMessageCaption, transfer_text::ReadDone, PromptIcon::Information);
 }
 

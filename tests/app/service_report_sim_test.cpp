@@ -3,6 +3,7 @@
 #include "protocol/service_commands.h"
 #include "settings/settings_file.h"
 #include "settings/settings_layout.h"
+#include "support/frames.h"
 #include "support/simulated_unit_window.h"
 
 #include <QFile>
@@ -24,7 +25,11 @@ sim::UnitOptions unitAt5()
 
 class ServiceReportSim : public SimulatedUnitWindow {
 protected:
-    explicit ServiceReportSim(sim::LineFaults faults = {}) : SimulatedUnitWindow(unitAt5(), faults) {}
+    explicit ServiceReportSim(sim::LineFaults faults = {}) : SimulatedUnitWindow(unitAt5(), faults)
+    {
+        QObject::connect(&port, &sim::SimulatedSerialPort::sentToUnit,
+                         [this](const QByteArray& bytes) { written.append(bytes); });
+    }
 
     SettingsFile& settingsFile() { return window->session().settingsFile(); }
 
@@ -60,7 +65,9 @@ protected:
         return lines.mid(start + 1, end - start - 1);
     }
 
-    static QByteArray bytesOf(const SettingsImage& image)
+    QList<QByteArray> written;
+
+    static QByteArray imageBytes(const SettingsImage& image)
     {
         return QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
     }
@@ -70,7 +77,7 @@ TEST_F(ServiceReportSim, PutsEveryBlockOfTheUnitBesideItsFileAndNamesTheDifferen
 {
     ASSERT_TRUE(settingsFile().createDefaultFile(5));
     // The file's constants of channel 3 and the unit's extended table of channel 2 were changed.
-    QByteArray fileImage = bytesOf(defaultSettingsImage());
+    QByteArray fileImage = imageBytes(defaultSettingsImage());
     fileImage[qsizetype(layout::channelConstantsOffset(3)) + 4] ^= 0x5A;
     {
         QFile file(settingsFile().filePath(5));
@@ -78,12 +85,12 @@ TEST_F(ServiceReportSim, PutsEveryBlockOfTheUnitBesideItsFileAndNamesTheDifferen
         file.write(fileImage);
     }
     unit.model().memory()[layout::extendedTableOffset(12) + 700] ^= 0x11;
-    const QByteArray unitImage = bytesOf(unit.model().memory());
+    const QByteArray unitImage = imageBytes(unit.model().memory());
 
     const QStringList lines = makeReport();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(prompter.prompts.size(), 1) << "no window compared or showed a reply meanwhile";
-    EXPECT_FALSE(settingsFile().datedCopies(5).size() > 0);
+    EXPECT_EQ(window->statusPanelText(4), "5");
 
     EXPECT_EQ(lines.mid(0, 3), QStringList({"Сервисный отчёт КВ7М, блок ТВМ", "Составлен: 05.03.2026 14:07:09",
                                             "Программа: kv7m-configurator " KV7M_VERSION}));
@@ -130,42 +137,74 @@ TEST_F(ServiceReportSim, PutsEveryBlockOfTheUnitBesideItsFileAndNamesTheDifferen
     EXPECT_EQ(dumped, fileImage);
 }
 
-class ServiceReportOfAUnitThatStops : public ServiceReportSim {
+class ServiceReportOfAUnitThatMisses : public ServiceReportSim {
 protected:
-    // Information, common constants, relays and channel 1 come; channel 2's answer is lost.
-    ServiceReportOfAUnitThatStops() : ServiceReportSim(faults()) { window->serviceReport().setReplyTimeOutMs(300); }
+    // Replies 1-4 come (information, common constants, relays, channel 1); channel 2's is lost,
+    // then the unit answers again until it goes quiet for good from the 20th reply on.
+    ServiceReportOfAUnitThatMisses() : ServiceReportSim(faults()) { window->serviceReport().setReplyTimeOutMs(1000); }
 
     static sim::LineFaults faults()
     {
         sim::LineFaults f;
         f.dropReplies = {5};
+        for (int n = 20; n < 60; ++n)
+            f.dropReplies.insert(n);
         return f;
     }
 };
 
-TEST_F(ServiceReportOfAUnitThatStops, IsMadeWithWhatCameAndNeverMakesASettingsFile)
+TEST_F(ServiceReportOfAUnitThatMisses, GoesOnPastALostAnswerStopsWhenTheUnitFallsSilentAndNeverMakesAFile)
 {
     const QStringList lines = makeReport();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(section(lines, "Информация о блоке ТВМ").value(3), "  Идентификатор: TVM-KV7-SIM-026-001");
     const QStringList rows = section(lines, "Сигнатуры блоков");
     ASSERT_EQ(rows.size(), reportBlocks().size() + 1);
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QStringList cells = rows[i].split('\t');
+    // Row k is block k - 1, asked as reply k + 1.
+    for (qsizetype k = 1; k < rows.size(); ++k) {
+        const QStringList cells = rows[k].split('\t');
         ASSERT_EQ(cells.size(), 4);
-        EXPECT_EQ(cells[2], "-") << "no file";
-        EXPECT_EQ(cells[3], i <= 3 ? "нет файла" : "нет ответа") << cells[0].toStdString();
-        EXPECT_EQ(cells[1] == "-", i > 3) << cells[0].toStdString();
+        const qsizetype reply = k + 1;
+        QString outcome = "нет файла";
+        if (reply == 5 || (reply >= 20 && reply < 23))
+            outcome = "нет ответа";
+        else if (reply >= 23)
+            outcome = "не запрошено";
+        EXPECT_EQ(cells[3], outcome) << cells[0].toStdString();
+        EXPECT_EQ(cells[1] == "-", outcome != "нет файла") << cells[0].toStdString();
+        EXPECT_EQ(cells[2], "-");
     }
     EXPECT_EQ(section(lines, "Различия"), QStringList{"  Не сравнивались: нет файла настроек"});
     EXPECT_EQ(section(lines, "Файл настроек").value(1), "  Нет файла");
     EXPECT_FALSE(QFile::exists(settingsFile().filePath(5)));
+    EXPECT_EQ(unit.repliesProduced(), 22) << "nothing asked after three unanswered in a row";
+}
 
-    // The claim on the replies ended with the report: the windows have them again.
+TEST_F(ServiceReportSim, TakesAnErrorReplyAsTheAnswerAndAsksOnlyTheUnitItBeganWith)
+{
     ASSERT_TRUE(settingsFile().createDefaultFile(5));
-    menuItem("mmSignaturesAllSettings")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.prompts.size() == 2; }, kWaitMs));
-    EXPECT_EQ(prompter.prompts[1].text, "Сигнатура совпадает");
+    // The relays' request is refused; meanwhile the user types another unit's address.
+    window->serviceReport().setReplyTimeOutMs(kWaitMs);
+    bool interfered = false;
+    QObject::connect(&port, &sim::SimulatedSerialPort::sentToUnit, [&](const QByteArray& bytes) {
+        const QList<Frame> frames = framesIn({bytes});
+        if (interfered || frames.isEmpty() || frames[0].code != 70)
+            return;
+        interfered = true;
+        session.setUnitAddressText(QStringLiteral("9"));
+        injectReply(session, frameOf(5, 70 + 128, bytesOf({0x01})));
+    });
+    const QStringList lines = makeReport();
+    ASSERT_TRUE(interfered);
+    ASSERT_FALSE(lines.isEmpty());
+    const QStringList rows = section(lines, "Сигнатуры блоков");
+    ASSERT_EQ(rows.size(), reportBlocks().size() + 1);
+    EXPECT_EQ(rows[2], "Выходы реле\t-\t" + rows[2].section('\t', 2, 2) + "\tТВМ ответил ошибкой");
+    for (qsizetype k = 3; k < rows.size(); ++k)
+        EXPECT_TRUE(rows[k].endsWith("\tсовпадает")) << rows[k].toStdString();
+    EXPECT_EQ(section(lines, "Различия"), QStringList{"  Без сигнатуры ТВМ, не сравнивались: 1 из 35"});
+    for (const Frame& request : framesIn(written))
+        EXPECT_EQ(request.address, 5) << request.code;
 }
 
 TEST_F(ServiceReportSim, IsRefusedWhileTheLineIsTaken)

@@ -123,7 +123,7 @@ TEST_F(WholeUnit, ReadAllKeepsADatedCopyOfTheFileItReplaces)
     const QByteArray scribbled = fileBytes(file());
     unit.model().memory()[100] ^= 0xFF;
     ASSERT_TRUE(readAll(4));
-    const QString second = QDir(copies).filePath(QStringLiteral("TVM5_SETTINGS 2026-03-05 14-07-09_2.BIN"));
+    const QString second = QDir(copies).filePath(QStringLiteral("TVM5_SETTINGS 2026-03-05 14-07-09_002.BIN"));
     EXPECT_EQ(settingsFile().datedCopies(5), QStringList({first, second}));
     EXPECT_EQ(fileBytes(second), scribbled);
     EXPECT_EQ(fileBytes(file()), imageBytes(unit.model().memory()));
@@ -146,7 +146,8 @@ TEST_F(WholeUnit, ReadAllAsksBeforeReplacingAFileItCouldNotCopy)
         menuItem("mmReadAllSettings")->trigger();
         ASSERT_TRUE(waitForPrompt(before + 2));
         const Prompt& question = prompter.prompts[before + 1];
-        EXPECT_EQ(question.text, settings_text::copyNotKept(QDir::toNativeSeparators(settingsFile().copiesFolder())));
+        EXPECT_EQ(question.text, settings_text::copyNotKept(QDir::toNativeSeparators(settingsFile().copiesFolder()),
+                                                            QStringLiteral("папку нельзя создать")));
         EXPECT_EQ(question.buttons, PromptButtons::YesNo);
         if (answer == PromptAnswer::No) {
             EXPECT_EQ(fileBytes(file()), defaults) << "kept when the user says no";
