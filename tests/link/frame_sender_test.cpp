@@ -89,6 +89,17 @@ TEST_F(FrameSenderTest, EncodesCodeAndDataAndReportsEachFrame)
     EXPECT_EQ(sent.count(), 6);
 }
 
+TEST_F(FrameSenderTest, AFrameAClosedPortRefusedIsNotReportedAsSent)
+{
+    port.close();
+    EXPECT_TRUE(sender.send(50)) << "the request was made; the line was not there";
+    EXPECT_EQ(transmitting.count(), 1);
+    EXPECT_EQ(sent.count(), 0);
+    port.open(QStringLiteral("COM1"), QStringLiteral("19200"));
+    ASSERT_TRUE(sender.send(50));
+    EXPECT_EQ(sent.count(), 1);
+}
+
 TEST_F(FrameSenderTest, LargestFrameFitsAndLargerIsRefused)
 {
     QByteArray data(FrameSender::kMaxDataBytes, '\x11');

@@ -8,6 +8,7 @@
 #include "support/scripted_file_chooser.h"
 #include "support/scripted_prompter.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -287,6 +288,29 @@ TEST_F(LineMonitorTest, MemosKeepOnlyTheNewestLines)
         ASSERT_EQ(bytes.size(), LineMonitorWindow::kMaxLines) << c.name;
         EXPECT_EQ(bytes.constFirst(), QString::asprintf("%02X", dropped & 0xFF)) << c.name;
     }
+}
+
+TEST_F(LineMonitorTest, APausedLogTakesFramesAgainOnceTheWindowCloses)
+{
+    form->show();
+    auto* pause = child<QPushButton>(form, "TrafficPauseButton");
+    auto* count = child<QLabel>(form, "TrafficCountLabel");
+    trafficLog.addReceived(":0132CD\r\n");
+    pause->click();
+    EXPECT_EQ(pause->text(), "Продолжить");
+    trafficLog.addReceived(":0232CC\r\n");
+    EXPECT_EQ(count->text(), "Кадров: 1, запись приостановлена");
+    trafficLog.flush();
+    EXPECT_EQ(count->text(), "Кадров: 1, запись приостановлена");
+
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(trafficLog.isPaused());
+    trafficLog.addReceived(":0332CB\r\n");
+    trafficLog.flush();
+    EXPECT_EQ(trafficLog.rowCount(), 2);
+    form->show();
+    EXPECT_EQ(pause->text(), "Пауза");
+    EXPECT_EQ(count->text(), "Кадров: 2, пропущено при паузе: 1");
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ TEST_F(TrafficLogTest, KeepsTheNewestFramesWithinItsCapacity)
     };
     for (const Case& c : cases) {
         TrafficLogModel small{commandCatalogue(), clock, nullptr, 5};
+        // A filter follows the rows dropped at the front and added at the end.
+        TrafficFilterModel even;
+        even.setSourceModel(&small);
+        even.setCommand(50);
         int sent = 0;
         for (int count : c.batches) {
             for (int i = 0; i < count; ++i, ++sent)
@@ -105,6 +109,10 @@ TEST_F(TrafficLogTest, KeepsTheNewestFramesWithinItsCapacity)
             shown << small.index(r, TrafficLogModel::AddressColumn).data().toString();
         EXPECT_EQ(shown, expected) << c.name;
         EXPECT_EQ(small.droppedCount(), sent - 5) << c.name;
+        QStringList filtered;
+        for (int r = 0; r < even.rowCount(); ++r)
+            filtered << even.index(r, TrafficLogModel::AddressColumn).data().toString();
+        EXPECT_EQ(filtered, expected) << c.name;
     }
 }
 
@@ -124,10 +132,13 @@ TEST_F(TrafficLogTest, BatchesReachTheRowsByThemselvesAndPauseTakesNothingIn)
     log.addSent(wireOf(2, 50));
     log.flush();
     EXPECT_EQ(log.rowCount(), 3);
+    EXPECT_EQ(log.skippedCount(), 2);
     log.setPaused(false);
     log.addSent(wireOf(3, 50));
     log.flush();
     EXPECT_EQ(framesShown(log), QStringList({":0132CD", ":01320FBE", ":0134CB", ":0332CB"}));
+    log.clear();
+    EXPECT_EQ(log.skippedCount(), 0);
 }
 
 TEST_F(TrafficLogTest, FilterShowsOneCommandWithItsErrorRepliesOrTheDamagedFrames)

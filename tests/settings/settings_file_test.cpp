@@ -161,6 +161,34 @@ TEST_F(SettingsFileTest, DatedCopiesAreBoundedPerUnitAndDropTheOldestFirst)
     // No file, nothing to keep.
     EXPECT_TRUE(file.keepDatedCopy(8, start, QByteArrayLiteral("new")));
     EXPECT_TRUE(file.datedCopies(8).isEmpty());
+
+    // A clock put back names the newest copy as the oldest; it is kept all the same.
+    const int late = 1000;
+    ASSERT_TRUE(file.writeBlock(7, 0, reinterpret_cast<const std::uint8_t*>(&late), sizeof late));
+    ASSERT_TRUE(file.keepDatedCopy(7, start.addDays(-1), QByteArrayLiteral("new")));
+    const QStringList afterClockBack = file.datedCopies(7);
+    ASSERT_EQ(afterClockBack.size(), SettingsFile::kCopiesKept);
+    EXPECT_EQ(QFileInfo(afterClockBack.constFirst()).fileName(), "TVM7_SETTINGS 2026-01-30 23-59-50.BIN");
+    QFile newest(afterClockBack.constFirst());
+    ASSERT_TRUE(newest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(newest.read(sizeof(int)), contentsOf(late));
+}
+
+TEST_F(SettingsFileTest, CopiesMadeInOneSecondKeepTheirOrder)
+{
+    const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 9));
+    for (int n = 0; n < 12; ++n) {
+        ASSERT_TRUE(file.writeBlock(3, 0, reinterpret_cast<const std::uint8_t*>(&n), sizeof n));
+        ASSERT_TRUE(file.keepDatedCopy(3, at, QByteArrayLiteral("new")));
+    }
+    const QStringList copies = file.datedCopies(3);
+    ASSERT_EQ(copies.size(), 12);
+    for (int n = 0; n < 12; ++n) {
+        QFile copy(copies[n]);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.read(sizeof(int)), QByteArray(reinterpret_cast<const char*>(&n), sizeof n)) << n;
+    }
+    EXPECT_EQ(QFileInfo(copies[11]).fileName(), "TVM3_SETTINGS 2026-03-05 14-07-09_012.BIN");
 }
 
 }  // namespace
