@@ -156,6 +156,8 @@ void MainWindow::wireMenu()
     });
     connect(m_menu.trendPlot, &QAction::triggered, this, [this] {
         TrendPlotWindow& plot = trendPlot();
+        // Read afresh at every opening: today's file has grown since (at first: today, channel 1).
+        plot.showChosenDay();
         plot.show();
         plot.raise();
         plot.activateWindow();
@@ -275,8 +277,6 @@ TrendPlotWindow& MainWindow::trendPlot()
     if (!m_trendPlot) {
         m_trendPlot = new TrendPlotWindow(m_liveData->dataPath(), this);
         m_trendPlot->setDecimalSeparator(m_session.decimalSeparator());
-        // Opened on today's day of channel 1, which is what is usually wanted first.
-        m_trendPlot->showChosenDay();
     }
     // The archive folder may have been changed since.
     m_trendPlot->setDataPath(m_liveData->dataPath());

@@ -209,7 +209,7 @@ ServiceReportRun::ServiceReportRun(UnitSession& session, ProgressDisplay& progre
 {
     m_releaseTimer->setObjectName(QStringLiteral("ServiceReportReleaseTimer"));
     m_releaseTimer->setSingleShot(true);
-    connect(m_releaseTimer, &QTimer::timeout, this, [this] { m_session.dispatcher().releaseCodes(this); });
+    connect(m_releaseTimer, &QTimer::timeout, this, &ServiceReportRun::release);
     connect(m_wait, &ReplyWait::matched, this, &ServiceReportRun::answered);
     connect(m_wait, &ReplyWait::timedOut, this, &ServiceReportRun::missed);
 }
@@ -235,15 +235,25 @@ bool ServiceReportRun::start(const QString& programVersion)
     for (qsizetype i = 0, n = codes.size(); i < n; ++i)
         codes.append(codes[i] | kErrorReplyBit);
     m_session.dispatcher().claimCodes(this, codes);
-    if (!ask()) {
-        m_session.dispatcher().releaseCodes(this);
-        return false;
-    }
+    // Running before the first request: its answer may be handled before the send returns.
     m_running = true;
     emit runningChanged(true);
     m_progress.showProgress(this, report_text::Caption, int(m_blocks.size()) + 1);
     m_progress.setBusy(true);
-    return true;
+    if (ask())
+        return true;
+    m_progress.closeProgress(this);
+    m_progress.setBusy(false);
+    release();
+    return false;
+}
+
+void ServiceReportRun::release()
+{
+    m_releaseTimer->stop();
+    m_session.dispatcher().releaseCodes(this);
+    m_running = false;
+    emit runningChanged(false);
 }
 
 bool ServiceReportRun::ask()
@@ -267,14 +277,18 @@ bool ServiceReportRun::ask()
     const ReportBlock& block = m_blocks[m_step];
     const bool withByte = block.requestByte >= 0;
     const int requestByte = block.requestByte;
+    // An error reply names no block: after an unanswered request of the same command it may be
+    // that one's, late, and is not taken for this one's.
+    const bool errorIsOurs =
+        m_missesInARow == 0 || m_step == 0 || m_blocks[m_step - 1].signatureCode != block.signatureCode;
     // Only the answer for this block: a late answer for another must not take its place.
     m_wait->expectReplyOrError(
         block.signatureCode,
-        [fromUnit, withByte, requestByte](const Frame& frame) {
+        [fromUnit, withByte, requestByte, errorIsOurs](const Frame& frame) {
             if (!fromUnit(frame))
                 return false;
             if (frame.code & kErrorReplyBit)
-                return true;
+                return errorIsOurs;
             return withByte ? frame.hasData(3) && frame.byte(0) == requestByte : frame.hasData(2);
         },
         m_replyTimeOutMs);
@@ -332,11 +346,6 @@ void ServiceReportRun::next()
 void ServiceReportRun::finish()
 {
     m_wait->cancel();
-    // A request left unanswered may still be answered; that answer is the report's too.
-    if (m_missesInARow > 0)
-        m_releaseTimer->start(m_replyTimeOutMs);
-    else
-        m_session.dispatcher().releaseCodes(this);
     m_progress.closeProgress(this);
     m_progress.setBusy(false);
 
@@ -358,9 +367,14 @@ void ServiceReportRun::finish()
     }
     // Handed on from the event loop: the answer that ended the run is still being handled, and a
     // file dialog now would hold every other frame of the line back behind it.
-    QTimer::singleShot(0, this, [this, data = m_data] {
-        m_running = false;
-        emit runningChanged(false);
+    // A request left unanswered may still be answered; that answer is the report's too, and no
+    // other exchange of these replies starts before.
+    const bool lateAnswerPossible = m_missesInARow > 0;
+    if (lateAnswerPossible)
+        m_releaseTimer->start(m_replyTimeOutMs);
+    QTimer::singleShot(0, this, [this, lateAnswerPossible, data = m_data] {
+        if (!lateAnswerPossible)
+            release();
         emit finished(data);
     });
 }

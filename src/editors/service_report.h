@@ -86,6 +86,7 @@ public:
 
     // False when the request could not go out (no address, port lent).
     bool start(const QString& programVersion);
+    // From the first request until the replies are given back.
     bool isRunning() const { return m_running; }
     void setReplyTimeOutMs(int ms) { m_replyTimeOutMs = ms; }
 
@@ -99,6 +100,8 @@ private:
     void missed();
     void next();
     void finish();
+    // Gives the replies back to their handlers; the next report may start.
+    void release();
     void record(UnitAnswer answer, std::optional<std::uint16_t> signature);
 
     UnitSession& m_session;

@@ -176,6 +176,8 @@ QWidget* LineMonitorWindow::buildTrafficPage()
     m_trafficView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_trafficView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_trafficView->setWordWrap(false);
+    // A row per scroll step: dropping rows at the top moves the scroll bar by as many steps.
+    m_trafficView->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_trafficView->verticalHeader()->hide();
     // Every row is one line: the view then never measures rows it does not show.
     m_trafficView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -83,7 +83,10 @@ void TrafficLogModel::addReceived(const QByteArray& wireText)
 void TrafficLogModel::add(TrafficDirection direction, const QByteArray& wireText)
 {
     if (m_paused) {
+        // Told with the next batch, not frame by frame.
         ++m_skipped;
+        if (!m_batchTimer->isActive())
+            m_batchTimer->start();
         return;
     }
     TrafficEntry entry;
@@ -107,8 +110,13 @@ void TrafficLogModel::add(TrafficDirection direction, const QByteArray& wireText
 void TrafficLogModel::flush()
 {
     m_batchTimer->stop();
-    if (m_pending.empty())
+    if (m_pending.empty()) {
+        if (m_skipped != m_skippedTold) {
+            m_skippedTold = m_skipped;
+            emit countChanged();
+        }
         return;
+    }
     const qsizetype overflow = qsizetype(m_entries.size() + m_pending.size()) - m_capacity;
     if (overflow > 0) {
         const int removed = int(std::min<qsizetype>(overflow, qsizetype(m_entries.size())));
@@ -124,6 +132,7 @@ void TrafficLogModel::flush()
     std::move(m_pending.begin(), m_pending.end(), std::back_inserter(m_entries));
     m_pending.clear();
     endInsertRows();
+    m_skippedTold = m_skipped;
     emit countChanged();
 }
 
@@ -143,6 +152,7 @@ void TrafficLogModel::clear()
     m_pending.clear();
     m_dropped = 0;
     m_skipped = 0;
+    m_skippedTold = 0;
     endResetModel();
     emit countChanged();
 }

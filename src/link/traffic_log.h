@@ -102,6 +102,7 @@ private:
     QTimer* m_batchTimer;
     qint64 m_dropped = 0;
     qint64 m_skipped = 0;
+    qint64 m_skippedTold = 0;
     bool m_paused = false;
 };
 

@@ -79,6 +79,9 @@ std::optional<int> parseTime(std::string_view text)
 
 // A number in the general format with '.' or ',' as the decimal separator, or "-" for none (NaN).
 // Only digits reach the conversion: it would take "inf" and "nan" too.
+// The largest magnitude a unit's moisture, density or temperature is written with is 6553.5.
+constexpr double kMostPlottedMagnitude = 1e6;
+
 bool parseNumber(std::string_view text, double& value)
 {
     if (text == "-") {
@@ -157,7 +160,9 @@ ArchiveDay parseArchiveDay(QByteArrayView bytes)
             ++day.damagedLines;
             continue;
         }
-        line.remove_suffix(1);
+        // A crash between CR and LF leaves a CR that the next line's CR LF follows.
+        while (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         if (!splitCells(line, cells)) {
             ++day.damagedLines;
             continue;
@@ -176,8 +181,11 @@ ArchiveDay parseArchiveDay(QByteArrayView bytes)
         for (std::size_t cell = kFirstValueCell; cell <= kLastNumberCell && numbers; ++cell) {
             double value = 0;
             numbers = parseNumber(cells[cell], value);
-            if (cell < kFirstValueCell + kQuantityCount)
+            if (cell < kFirstValueCell + kQuantityCount) {
+                // Far beyond anything a unit measures: not a record of this program's.
+                numbers = numbers && !(std::abs(value) > kMostPlottedMagnitude);
                 record.values[cell - kFirstValueCell] = value;
+            }
         }
         if (!numbers) {
             ++day.damagedLines;
@@ -187,6 +195,7 @@ ArchiveDay parseArchiveDay(QByteArrayView bytes)
             inOrder = false;
         records.push_back(record);
     }
+    records.shrink_to_fit();
     // The PC's clock may step back: time order for the plot and the search, ties in file order.
     if (!inOrder) {
         std::stable_sort(records.begin(), records.end(),

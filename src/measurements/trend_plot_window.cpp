@@ -388,25 +388,35 @@ void TrendPlotWindow::redraw(const SeriesPoints& points)
     m_applyingRange = false;
     updateTimeTicks();
     fitValueAxes(points);
-    for (std::size_t q = 0; q < points.size(); ++q)
+    for (std::size_t q = 0; q < points.size(); ++q) {
+        // A line needs two points; a few stand out better as marks.
+        m_series[q]->setPointsVisible(points[q].size() <= kMarkedPoints);
         m_series[q]->replace(points[q]);
+    }
 }
 
 void TrendPlotWindow::fitValueAxes(const SeriesPoints& points)
 {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    // Per axis: the values inside the range, and with the points just outside it, which only
+    // lead the line to the edges; a range between two records has only those to go by.
     std::array<double, 3> low;
     std::array<double, 3> high;
+    std::array<double, 3> lowWithEdges;
+    std::array<double, 3> highWithEdges;
     std::array<bool, 3> shown{};
     low.fill(kInfinity);
     high.fill(-kInfinity);
+    lowWithEdges.fill(kInfinity);
+    highWithEdges.fill(-kInfinity);
     for (int q = 0; q < kQuantityCount; ++q) {
         if (!m_series[std::size_t(q)]->isVisible())
             continue;
         const auto axis = std::size_t(lookOf(q).axis);
         shown[axis] = true;
-        // The points just outside the range only lead the line to the edges.
         for (const QPointF& point : points[std::size_t(q)]) {
+            lowWithEdges[axis] = std::min(lowWithEdges[axis], point.y());
+            highWithEdges[axis] = std::max(highWithEdges[axis], point.y());
             if (point.x() < m_from || point.x() > m_to)
                 continue;
             low[axis] = std::min(low[axis], point.y());
@@ -416,12 +426,15 @@ void TrendPlotWindow::fitValueAxes(const SeriesPoints& points)
     for (std::size_t axis = 0; axis < m_valueAxes.size(); ++axis) {
         m_valueAxes[axis]->setVisible(shown[axis]);
         if (low[axis] > high[axis]) {
-            m_valueAxes[axis]->setRange(0, 1);
-        } else {
-            const double pad =
-                low[axis] == high[axis] ? std::max(1.0, std::abs(low[axis]) * 0.05) : (high[axis] - low[axis]) * 0.05;
-            m_valueAxes[axis]->setRange(low[axis] - pad, high[axis] + pad);
+            low[axis] = lowWithEdges[axis];
+            high[axis] = highWithEdges[axis];
         }
+        const double pad =
+            low[axis] == high[axis] ? std::max(1.0, std::abs(low[axis]) * 0.05) : (high[axis] - low[axis]) * 0.05;
+        if (low[axis] > high[axis] || !std::isfinite(low[axis] - pad) || !std::isfinite(high[axis] + pad))
+            m_valueAxes[axis]->setRange(0, 1);
+        else
+            m_valueAxes[axis]->setRange(low[axis] - pad, high[axis] + pad);
         m_valueAxes[axis]->applyNiceNumbers();
     }
 }

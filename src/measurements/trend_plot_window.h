@@ -30,6 +30,8 @@ class TrendPlotWindow : public QWidget {
 public:
     // Shown at the least, so that a wheel turn never zooms into nothing.
     static constexpr int kMinVisibleSeconds = 10;
+    // Series of no more points than this show each point as a mark.
+    static constexpr int kMarkedPoints = 60;
 
     explicit TrendPlotWindow(QString dataPath, QWidget* parent = nullptr);
     ~TrendPlotWindow() override;

@@ -39,6 +39,7 @@ protected:
         const QString path = store.dir.filePath(QStringLiteral("отчёт.txt"));
         files->names << path;
         menuItem("mmServiceReport")->trigger();
+        EXPECT_FALSE(menuItem("mmReadAllSettings")->isEnabled()) << "the report has the unit's replies";
         const QString saved = report_text::Saved + path;
         if (!QTest::qWaitFor([&] { return !prompter.prompts.isEmpty(); }, kWaitMs) ||
             prompter.prompts.constLast().text != saved) {
@@ -155,6 +156,15 @@ protected:
 
 TEST_F(ServiceReportOfAUnitThatMisses, GoesOnPastALostAnswerStopsWhenTheUnitFallsSilentAndNeverMakesAFile)
 {
+    // As the report is saved, right after its last unanswered request.
+    bool runningAtSave = false;
+    bool verifyEnabledAtSave = true;
+    prompter.whileOpen = [&](const Prompt& prompt) {
+        if (!prompt.text.startsWith(report_text::Saved))
+            return;
+        runningAtSave = window->serviceReport().isRunning();
+        verifyEnabledAtSave = menuItem("mmSignaturesAllSettings")->isEnabled();
+    };
     const QStringList lines = makeReport();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(section(lines, "Информация о блоке ТВМ").value(3), "  Идентификатор: TVM-KV7-SIM-026-001");
@@ -178,6 +188,14 @@ TEST_F(ServiceReportOfAUnitThatMisses, GoesOnPastALostAnswerStopsWhenTheUnitFall
     EXPECT_EQ(section(lines, "Файл настроек").value(1), "  Нет файла");
     EXPECT_FALSE(QFile::exists(settingsFile().filePath(5)));
     EXPECT_EQ(unit.repliesProduced(), 22) << "nothing asked after three unanswered in a row";
+
+    // A late answer to the last request would still be the report's: the whole-settings
+    // operations wait for it, then have their replies back.
+    EXPECT_TRUE(runningAtSave);
+    EXPECT_FALSE(verifyEnabledAtSave);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->serviceReport().isRunning(); }, kWaitMs));
+    EXPECT_TRUE(menuItem("mmSignaturesAllSettings")->isEnabled());
+    EXPECT_TRUE(menuItem("mmServiceReport")->isEnabled());
 }
 
 TEST_F(ServiceReportSim, TakesAnErrorReplyAsTheAnswerAndAsksOnlyTheUnitItBeganWith)
@@ -205,6 +223,14 @@ TEST_F(ServiceReportSim, TakesAnErrorReplyAsTheAnswerAndAsksOnlyTheUnitItBeganWi
     EXPECT_EQ(section(lines, "Различия"), QStringList{"  Без сигнатуры ТВМ, не сравнивались: 1 из 35"});
     for (const Frame& request : framesIn(written))
         EXPECT_EQ(request.address, 5) << request.code;
+
+    // Every answer came: the replies are the windows' again at once.
+    EXPECT_FALSE(window->serviceReport().isRunning());
+    EXPECT_TRUE(menuItem("mmSignaturesAllSettings")->isEnabled());
+    session.setUnitAddressText(QStringLiteral("5"));
+    menuItem("mmSignaturesAllSettings")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.prompts.size() == 2; }, kWaitMs));
+    EXPECT_EQ(prompter.prompts[1].text, "Сигнатура совпадает");
 }
 
 TEST_F(ServiceReportSim, IsRefusedWhileTheLineIsTaken)

@@ -301,7 +301,7 @@ TEST_F(LineMonitorTest, APausedLogTakesFramesAgainOnceTheWindowCloses)
     trafficLog.addReceived(":0232CC\r\n");
     EXPECT_EQ(count->text(), "Кадров: 1, запись приостановлена");
     trafficLog.flush();
-    EXPECT_EQ(count->text(), "Кадров: 1, запись приостановлена");
+    EXPECT_EQ(count->text(), "Кадров: 1, запись приостановлена, пропущено при паузе: 1");
 
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(trafficLog.isPaused());

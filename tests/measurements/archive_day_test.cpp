@@ -83,6 +83,10 @@ TEST(ArchiveDayParsing, LinesAreRecordsNoSignalOrDamaged)
     QStringList textInPeriod = recordCells(QStringLiteral("10:15:30"));
     textInPeriod[6] = QStringLiteral("12x");
     QStringList timeOnly = recordCells(QStringLiteral("-"));
+    QStringList hugeMoisture = recordCells(QStringLiteral("10:15:30"));
+    hugeMoisture[2] = QStringLiteral("1E+300");
+    QStringList largeDensity = recordCells(QStringLiteral("10:15:30"));
+    largeDensity[3] = QStringLiteral("6553,5");
     QByteArray nulInAlarm = good;
     nulInAlarm.replace("\xCC\xE0\xEA", QByteArray("\xCC\0\xEA", 3));  // inside "Максимум"
 
@@ -111,6 +115,9 @@ TEST(ArchiveDayParsing, LinesAreRecordsNoSignalOrDamaged)
         {"junk between records", kHeading + good + QByteArray("\x01\xFF\xFE\x00\t\t\r\n", 8) + good, 2, 1, 0},
         {"foreign binary file", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0", 18), 0, 3, 0},
         {"huge line without CR LF", kHeading + good + QByteArray(4 << 20, 'x'), 1, 1, 0},
+        {"value no unit measures", kHeading + line(hugeMoisture) + good, 1, 1, 0},
+        {"largest density a unit sends", kHeading + line(largeDensity), 1, 0, 0},
+        {"doubled CR", kHeading + good.chopped(2) + "\r\r\n", 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -325,3 +325,21 @@ TEST_F(TrendPlotTest, MouseReadsTheNearestRecordAndTheWheelZooms)
     EXPECT_EQ(form.visibleFrom(), 0);
     EXPECT_EQ(form.visibleTo(), kSecondsPerDay);
 }
+
+TEST_F(TrendPlotTest, ZoomBetweenTwoRecordsKeepsTheLineThroughItOnScale)
+{
+    writeDay(2, kDay, tenMinuteDay());
+    showForm();
+    form.showDay(2, kDay);
+    // Between 01:40 (moisture 10,25) and 01:50 (11,25), with no record inside.
+    form.setVisibleRange(6000 + 100, 6000 + 110);
+    QValueAxis* moistureAxis = nullptr;
+    for (QAbstractSeries* series : chartView->chart()->series()) {
+        if (series->name() == "Влажность, %")
+            moistureAxis = qobject_cast<QValueAxis*>(series->attachedAxes().constLast());
+    }
+    ASSERT_NE(moistureAxis, nullptr);
+    EXPECT_LE(moistureAxis->min(), 10.25);
+    EXPECT_GE(moistureAxis->max(), 11.25);
+    EXPECT_LT(moistureAxis->max() - moistureAxis->min(), 10) << "scaled to the two records, not to 0..1";
+}
