@@ -219,6 +219,12 @@ int main(int argc, char* argv[])
                 Report::number(soak, QStringLiteral("second half ([-+]?[0-9.]+) MiB")), QStringLiteral("MiB"),
                 QStringLiteral("flat: <= 1 MiB"), atMost(1)});
 
+    const QString plot = report.run(QStringLiteral("kv7m-bench-trend-plot"),
+                                    {QStringLiteral("--runs"), short_ ? QStringLiteral("3") : QStringLiteral("10")});
+    report.add({QStringLiteral("day plot: first opening of 86,400 records, worst run"),
+                Report::number(plot, QStringLiteral("first opening .* max +") + num + QStringLiteral(" ms")),
+                QStringLiteral("ms"), QStringLiteral("< 500 ms (well under 1 s)"), atMost(500)});
+
     const QString idleScript = QStringLiteral(KV7M_SOURCE_DIR "/bench/idle_cpu.sh");
     const QString buildDir = QDir(binDir + QStringLiteral("/..")).absolutePath();
     const QString idle = report.run(QStringLiteral("/bin/bash"), {idleScript, buildDir, parser.value(idleSeconds)});

@@ -4,7 +4,9 @@
 // damaged lines), then times, each run for itself:
 // 1. parsing its bytes, already in memory;
 // 2. opening the day in the plot window (read, parse, reduce, fill the chart) and one paint of the
-//    whole window.
+//    whole window;
+// 3. the first opening as the menu does it: the window made, the day read, the window shown and
+//    painted once.
 #include "measurements/archive_day.h"
 #include "measurements/cp1251.h"
 #include "measurements/measurement_archive.h"
@@ -140,7 +142,24 @@ int main(int argc, char* argv[])
                 form.seriesPointCount(Quantity::Moisture), form.seriesPointCount(Quantity::Density),
                 form.seriesPointCount(Quantity::T1), form.seriesPointCount(Quantity::T2), form.plotColumns());
 
-    if (records != kSecondsPerDay || damaged != kDamagedLines || form.day().recordCount() != kSecondsPerDay) {
+    form.hide();
+
+    bool exposed = true;
+    const Figures first = measure(runs, [&] {
+        TrendPlotWindow fresh(dir.path());
+        fresh.resize(1280, 720);
+        fresh.showDay(1, kDay);
+        fresh.show();
+        exposed = QTest::qWaitForWindowExposed(&fresh, 10000) && exposed;
+        QCoreApplication::processEvents();
+        fresh.grab();
+    });
+    std::printf("first opening (window made, day read, shown, painted), %d runs: median %7.1f ms, "
+                "max %7.1f ms (goal: well under 1000 ms)\n",
+                runs, first.median, first.max);
+
+    if (!exposed || records != kSecondsPerDay || damaged != kDamagedLines ||
+        form.day().recordCount() != kSecondsPerDay) {
         std::printf("FAILED: read %d records and %d damaged lines\n", records, damaged);
         return 1;
     }
