@@ -40,23 +40,6 @@ int hexPair(const QByteArray& text, qsizetype at)
     return hexPairValue(std::uint8_t(text[at]), std::uint8_t(text[at + 1]));
 }
 
-// One frame must stay one memo line, so control characters inside a damaged frame are shown
-// as their Unicode control pictures instead of breaking the line.
-QString frameLine(const QByteArray& frameText)
-{
-    QByteArray body = frameText;
-    if (body.endsWith("\r\n"))
-        body.chop(2);
-    QString line = QString::fromLatin1(body);
-    for (QChar& c : line) {
-        if (c.unicode() < 0x20)
-            c = QChar(0x2400 + c.unicode());
-        else if (c.unicode() == 0x7F)
-            c = QChar(0x2421);
-    }
-    return line;
-}
-
 QLabel* captionLabel(const QString& text, QWidget* buddy, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -294,7 +277,7 @@ void LineMonitorWindow::frameReceived(const QByteArray& frameText)
 {
     if (!m_recording)
         return;
-    m_pendingFrames.append(frameLine(frameText));
+    m_pendingFrames.append(frameLineText(frameText));
     scheduleFlush();
 
     // ':' plus the address and code pairs must be there to be decoded.

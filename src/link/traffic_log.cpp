@@ -24,19 +24,6 @@ QString directionText(TrafficDirection direction)
     return direction == TrafficDirection::Sent ? QStringLiteral("ПК→БО") : QStringLiteral("БО→ПК");
 }
 
-// A damaged frame must stay one line, so control characters show as their pictures.
-QString rawText(const QByteArray& wire)
-{
-    QString line = QString::fromLatin1(wire);
-    for (QChar& c : line) {
-        if (c.unicode() < 0x20)
-            c = QChar(0x2400 + c.unicode());
-        else if (c.unicode() == 0x7F)
-            c = QChar(0x2421);
-    }
-    return line;
-}
-
 // The data bytes of a good frame as spaced hex pairs, read from its wire text.
 QString dataText(const TrafficEntry& entry)
 {
@@ -56,6 +43,18 @@ QString dataText(const TrafficEntry& entry)
 }
 
 }  // namespace
+
+QString frameLineText(const QByteArray& frameText)
+{
+    QString line = QString::fromLatin1(frameText.endsWith("\r\n") ? frameText.chopped(2) : frameText);
+    for (QChar& c : line) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return line;
+}
 
 TrafficLogModel::TrafficLogModel(QList<CommandName> catalogue, const Clock& clock, QObject* parent, int capacity)
     : QAbstractTableModel(parent),
@@ -203,7 +202,7 @@ QString TrafficLogModel::text(const TrafficEntry& entry, int column) const
     case DataColumn:
         return dataText(entry);
     case FrameColumn:
-        return rawText(entry.wire);
+        return frameLineText(entry.wire);
     default:
         return {};
     }

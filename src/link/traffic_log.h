@@ -124,6 +124,10 @@ private:
     std::optional<int> m_command;
 };
 
+// A frame's characters without their CR LF, as one line of text: a damaged frame's control
+// characters show as their Unicode pictures instead of breaking the line.
+QString frameLineText(const QByteArray& frameText);
+
 // The text file of the rows `model` shows: a title line with `savedAt`, the column headings,
 // then one line per row, cells separated by TAB, lines ended by CR LF, UTF-8.
 QByteArray trafficLogFileText(const QAbstractItemModel& model, const QDateTime& savedAt);
