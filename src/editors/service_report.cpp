@@ -209,7 +209,14 @@ ServiceReportRun::ServiceReportRun(UnitSession& session, ProgressDisplay& progre
 {
     m_releaseTimer->setObjectName(QStringLiteral("ServiceReportReleaseTimer"));
     m_releaseTimer->setSingleShot(true);
-    connect(m_releaseTimer, &QTimer::timeout, this, &ServiceReportRun::release);
+    connect(m_releaseTimer, &QTimer::timeout, this, [this] {
+        // A message box of another reply holds the line's frames back; a late answer may be among them.
+        if (m_session.dispatcher().isHandling() || m_session.dispatcher().waitingFrames() > 0) {
+            m_releaseTimer->start();
+            return;
+        }
+        release();
+    });
     connect(m_wait, &ReplyWait::matched, this, &ServiceReportRun::answered);
     connect(m_wait, &ReplyWait::timedOut, this, &ServiceReportRun::missed);
 }
@@ -228,6 +235,7 @@ bool ServiceReportRun::start(const QString& programVersion)
     m_data.baudRate = m_session.link().openBaudText();
     m_step = -1;
     m_missesInARow = 0;
+    m_errorsSeen = 0;
     m_releaseTimer->stop();
     QList<std::uint8_t> codes{command::UnitInformation};
     for (const ReportBlock& block : std::as_const(m_blocks))
@@ -277,18 +285,19 @@ bool ServiceReportRun::ask()
     const ReportBlock& block = m_blocks[m_step];
     const bool withByte = block.requestByte >= 0;
     const int requestByte = block.requestByte;
-    // An error reply names no block: after an unanswered request of the same command it may be
-    // that one's, late, and is not taken for this one's.
+    // An error reply names no block: after an unanswered request of the same command the first one
+    // may be that request's, late. The unit answers in order, so a second one is this block's.
     const bool errorIsOurs =
         m_missesInARow == 0 || m_step == 0 || m_blocks[m_step - 1].signatureCode != block.signatureCode;
+    m_errorsSeen = 0;
     // Only the answer for this block: a late answer for another must not take its place.
     m_wait->expectReplyOrError(
         block.signatureCode,
-        [fromUnit, withByte, requestByte, errorIsOurs](const Frame& frame) {
+        [this, fromUnit, withByte, requestByte, errorIsOurs](const Frame& frame) {
             if (!fromUnit(frame))
                 return false;
             if (frame.code & kErrorReplyBit)
-                return errorIsOurs;
+                return errorIsOurs || ++m_errorsSeen >= 2;
             return withByte ? frame.hasData(3) && frame.byte(0) == requestByte : frame.hasData(2);
         },
         m_replyTimeOutMs);
@@ -317,7 +326,8 @@ void ServiceReportRun::answered(const Frame& frame)
 
 void ServiceReportRun::missed()
 {
-    ++m_missesInARow;
+    // An error reply that could not be told apart still shows the unit answering.
+    m_missesInARow = m_step >= 0 && m_errorsSeen > 0 ? 0 : m_missesInARow + 1;
     if (m_step < 0)
         m_data.informationAnswer = UnitAnswer::NoAnswer;
     else

@@ -114,6 +114,8 @@ private:
     // -1: the unit information; then the index into m_blocks.
     int m_step = -1;
     int m_missesInARow = 0;
+    // Error replies seen while waiting for a block that might be an earlier request's.
+    int m_errorsSeen = 0;
     bool m_running = false;
     int m_replyTimeOutMs = kDefaultReplyTimeOutMs;
 };

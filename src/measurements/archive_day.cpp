@@ -79,8 +79,9 @@ std::optional<int> parseTime(std::string_view text)
 
 // A number in the general format with '.' or ',' as the decimal separator, or "-" for none (NaN).
 // Only digits reach the conversion: it would take "inf" and "nan" too.
-// The largest magnitude a unit's moisture, density or temperature is written with is 6553.5.
-constexpr double kMostPlottedMagnitude = 1e6;
+// The largest magnitude a unit's moisture, density or temperature is written with: a 16-bit
+// density in tenths.
+constexpr double kMostPlottedMagnitude = 6553.5;
 
 bool parseNumber(std::string_view text, double& value)
 {

@@ -212,9 +212,7 @@ TrendPlotWindow::TrendPlotWindow(QString dataPath, QWidget* parent)
             return;
         m_filledColumns = columns;
         updateTimeTicks();
-        const SeriesPoints points = reducedPoints();
-        for (std::size_t q = 0; q < points.size(); ++q)
-            m_series[q]->replace(points[q]);
+        fillSeries(reducedPoints());
     });
 
     applyRange(0, kSecondsPerDay);
@@ -296,6 +294,11 @@ void TrendPlotWindow::setVisibleRange(int fromSecond, int toSecond)
 void TrendPlotWindow::resetZoom()
 {
     applyRange(0, kSecondsPerDay);
+}
+
+bool TrendPlotWindow::pointsMarked(Quantity quantity) const
+{
+    return m_series[std::size_t(quantity)]->pointsVisible();
 }
 
 int TrendPlotWindow::seriesPointCount(Quantity quantity) const
@@ -388,6 +391,11 @@ void TrendPlotWindow::redraw(const SeriesPoints& points)
     m_applyingRange = false;
     updateTimeTicks();
     fitValueAxes(points);
+    fillSeries(points);
+}
+
+void TrendPlotWindow::fillSeries(const SeriesPoints& points)
+{
     for (std::size_t q = 0; q < points.size(); ++q) {
         // A line needs two points; a few stand out better as marks.
         m_series[q]->setPointsVisible(points[q].size() <= kMarkedPoints);

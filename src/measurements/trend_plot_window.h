@@ -61,6 +61,8 @@ public:
     bool isSeriesShown(Quantity quantity) const;
     // The pixel columns the series are reduced to.
     int plotColumns() const { return m_filledColumns; }
+    // Whether the series of a quantity marks its points (it has few).
+    bool pointsMarked(Quantity quantity) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +74,7 @@ private:
     void applyRange(double from, double to);
     SeriesPoints reducedPoints() const;
     void redraw(const SeriesPoints& points);
+    void fillSeries(const SeriesPoints& points);
     void fitValueAxes(const SeriesPoints& points);
     int columnsNow() const;
     void updateTimeTicks();

@@ -37,6 +37,7 @@ protected:
     QStringList makeReport()
     {
         const QString path = store.dir.filePath(QStringLiteral("отчёт.txt"));
+        QFile::remove(path);
         files->names << path;
         menuItem("mmServiceReport")->trigger();
         EXPECT_FALSE(menuItem("mmReadAllSettings")->isEnabled()) << "the report has the unit's replies";
@@ -231,6 +232,56 @@ TEST_F(ServiceReportSim, TakesAnErrorReplyAsTheAnswerAndAsksOnlyTheUnitItBeganWi
     menuItem("mmSignaturesAllSettings")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.prompts.size() == 2; }, kWaitMs));
     EXPECT_EQ(prompter.prompts[1].text, "Сигнатура совпадает");
+}
+
+class ServiceReportAfterALostAnswer : public ServiceReportSim {
+protected:
+    // Channel 1's constants signature is lost: the 4th reply of each report, which takes 36.
+    ServiceReportAfterALostAnswer() : ServiceReportSim(faults()) { window->serviceReport().setReplyTimeOutMs(1000); }
+
+    static sim::LineFaults faults()
+    {
+        sim::LineFaults f;
+        f.dropReplies = {4, 36 + 4};
+        return f;
+    }
+};
+
+TEST_F(ServiceReportAfterALostAnswer, AnErrorReplyIsTakenForABlockOnlyWhenItCannotBeTheLostOnesLateAnswer)
+{
+    struct Case {
+        const char* name;
+        int errorsBeforeTheAnswer;
+        const char* channel2;
+    };
+    const Case cases[] = {
+        {"one error: the lost request's, late", 1, "нет файла"},
+        {"a second error: channel 2 refused", 2, "ТВМ ответил ошибкой"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.prompts.clear();
+        bool injected = false;
+        const auto hook = QObject::connect(&port, &sim::SimulatedSerialPort::sentToUnit, [&](const QByteArray& bytes) {
+            const QList<Frame> frames = framesIn({bytes});
+            if (injected || frames.isEmpty() || frames[0].code != 55 || frames[0].byte(0) != 1)
+                return;
+            injected = true;
+            for (int n = 0; n < c.errorsBeforeTheAnswer; ++n)
+                injectReply(session, frameOf(5, 55 + 128, bytesOf({0x01})));
+        });
+        const QStringList lines = makeReport();
+        QObject::disconnect(hook);
+        ASSERT_TRUE(injected);
+        const QStringList rows = section(lines, "Сигнатуры блоков");
+        ASSERT_EQ(rows.size(), reportBlocks().size() + 1);
+        EXPECT_TRUE(rows[3].endsWith("\tнет ответа")) << rows[3].toStdString();
+        EXPECT_TRUE(rows[4].startsWith("Константы канала 2\t")) << rows[4].toStdString();
+        EXPECT_TRUE(rows[4].endsWith(QString("\t") + c.channel2)) << rows[4].toStdString();
+        for (qsizetype k = 5; k < rows.size(); ++k)
+            EXPECT_TRUE(rows[k].endsWith("\tнет файла")) << rows[k].toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->serviceReport().isRunning(); }, kWaitMs));
+    }
 }
 
 TEST_F(ServiceReportSim, IsRefusedWhileTheLineIsTaken)

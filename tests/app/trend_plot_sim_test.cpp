@@ -70,6 +70,13 @@ TEST_F(TrendPlotSim, PlotsTheDayTheArchiveHoldsAndReadsItsRecords)
     EXPECT_TRUE(reading.startsWith("14:07:09   Влажность " + first[2] + " %   Плотность " + first[3]))
         << reading.toStdString() << " / " << first.join('|').toStdString();
     EXPECT_GT(plot->seriesPointCount(Quantity::Moisture), 0);
+
+    // Opened again later: the day is read afresh, with what was archived meanwhile.
+    plot->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return archivedRecords().size() > records.size() + 3; }, kWaitMs));
+    menuItem("MMTrendPlot")->trigger();
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_GT(plot->day().recordCount(), records.size());
 }
 
 }  // namespace

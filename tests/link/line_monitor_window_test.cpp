@@ -300,8 +300,10 @@ TEST_F(LineMonitorTest, APausedLogTakesFramesAgainOnceTheWindowCloses)
     EXPECT_EQ(pause->text(), "Продолжить");
     trafficLog.addReceived(":0232CC\r\n");
     EXPECT_EQ(count->text(), "Кадров: 1, запись приостановлена");
-    trafficLog.flush();
-    EXPECT_EQ(count->text(), "Кадров: 1, запись приостановлена, пропущено при паузе: 1");
+    // Told by itself while the pause lasts.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return count->text() == "Кадров: 1, запись приостановлена, пропущено при паузе: 1"; }, 30000))
+        << count->text().toStdString();
 
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(trafficLog.isPaused());

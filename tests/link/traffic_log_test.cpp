@@ -90,14 +90,15 @@ TEST_F(TrafficLogTest, KeepsTheNewestFramesWithinItsCapacity)
     };
     for (const Case& c : cases) {
         TrafficLogModel small{commandCatalogue(), clock, nullptr, 5};
-        // A filter follows the rows dropped at the front and added at the end.
+        // A filter follows the rows dropped at the front and added at the end: requests of
+        // odd-numbered units are command 52 here.
         TrafficFilterModel even;
         even.setSourceModel(&small);
         even.setCommand(50);
         int sent = 0;
         for (int count : c.batches) {
             for (int i = 0; i < count; ++i, ++sent)
-                small.addReceived(wireOf(sent, 50));
+                small.addReceived(wireOf(sent, sent % 2 ? 52 : 50));
             small.flush();
         }
         ASSERT_EQ(small.rowCount(), 5) << c.name;
@@ -112,7 +113,12 @@ TEST_F(TrafficLogTest, KeepsTheNewestFramesWithinItsCapacity)
         QStringList filtered;
         for (int r = 0; r < even.rowCount(); ++r)
             filtered << even.index(r, TrafficLogModel::AddressColumn).data().toString();
-        EXPECT_EQ(filtered, expected) << c.name;
+        QStringList expectedEven;
+        for (const QString& address : expected) {
+            if (address.toInt() % 2 == 0)
+                expectedEven << address;
+        }
+        EXPECT_EQ(filtered, expectedEven) << c.name;
     }
 }
 

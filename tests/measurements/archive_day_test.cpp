@@ -85,6 +85,8 @@ TEST(ArchiveDayParsing, LinesAreRecordsNoSignalOrDamaged)
     QStringList timeOnly = recordCells(QStringLiteral("-"));
     QStringList hugeMoisture = recordCells(QStringLiteral("10:15:30"));
     hugeMoisture[2] = QStringLiteral("1E+300");
+    QStringList beyondDensity = recordCells(QStringLiteral("10:15:30"));
+    beyondDensity[3] = QStringLiteral("6553,6");
     QStringList largeDensity = recordCells(QStringLiteral("10:15:30"));
     largeDensity[3] = QStringLiteral("6553,5");
     QByteArray nulInAlarm = good;
@@ -117,6 +119,7 @@ TEST(ArchiveDayParsing, LinesAreRecordsNoSignalOrDamaged)
         {"huge line without CR LF", kHeading + good + QByteArray(4 << 20, 'x'), 1, 1, 0},
         {"value no unit measures", kHeading + line(hugeMoisture) + good, 1, 1, 0},
         {"largest density a unit sends", kHeading + line(largeDensity), 1, 0, 0},
+        {"density beyond a unit's", kHeading + line(beyondDensity), 0, 1, 0},
         {"doubled CR", kHeading + good.chopped(2) + "\r\r\n", 1, 0, 0},
     };
     for (const Case& c : cases) {

@@ -290,8 +290,7 @@ TEST(ArchiveFailures, ReportedAndRecordRefused)
         QStringList cells(11, QStringLiteral("x"));
         cells[4].clear();
 
-        EXPECT_FALSE(
-            archive.appendRecord(c.emptyDataPath ? QString() : data.path(), 2, 5, 3, 26, kHeadings, cells));
+        EXPECT_FALSE(archive.appendRecord(c.emptyDataPath ? QString() : data.path(), 2, 5, 3, 26, kHeadings, cells));
         const QString file = archiveFilePath(data.path(), 3, 26, 3, 5);
         expectOneErrorBox(prompter,
                           c.text.contains(QStringLiteral("%1")) ? c.text.arg(QDir::toNativeSeparators(file)) : c.text);

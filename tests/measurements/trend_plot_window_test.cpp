@@ -343,3 +343,16 @@ TEST_F(TrendPlotTest, ZoomBetweenTwoRecordsKeepsTheLineThroughItOnScale)
     EXPECT_GE(moistureAxis->max(), 11.25);
     EXPECT_LT(moistureAxis->max() - moistureAxis->min(), 10) << "scaled to the two records, not to 0..1";
 }
+
+TEST_F(TrendPlotTest, OnlyAFewPointsAreMarked)
+{
+    writeDay(2, kDay, tenMinuteDay());
+    showForm();
+    form.showDay(2, kDay);
+    EXPECT_FALSE(form.pointsMarked(Quantity::Moisture)) << "144 records make a line";
+    form.setVisibleRange(36000, 36000 + 7200);
+    EXPECT_LE(form.seriesPointCount(Quantity::Moisture), TrendPlotWindow::kMarkedPoints);
+    EXPECT_TRUE(form.pointsMarked(Quantity::Moisture));
+    resetZoomButton->click();
+    EXPECT_FALSE(form.pointsMarked(Quantity::Moisture));
+}
