@@ -406,26 +406,25 @@ void TrendPlotWindow::fillSeries(const SeriesPoints& points)
 void TrendPlotWindow::fitValueAxes(const SeriesPoints& points)
 {
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    // Per axis: the values inside the range, and with the points just outside it, which only
-    // lead the line to the edges; a range between two records has only those to go by.
+    // Per axis, the values of its series inside the range. The points just outside it only lead a
+    // line to the edges; a series without a point inside (a range between two of its records) has
+    // only those to go by.
     std::array<double, 3> low;
     std::array<double, 3> high;
-    std::array<double, 3> lowWithEdges;
-    std::array<double, 3> highWithEdges;
     std::array<bool, 3> shown{};
     low.fill(kInfinity);
     high.fill(-kInfinity);
-    lowWithEdges.fill(kInfinity);
-    highWithEdges.fill(-kInfinity);
     for (int q = 0; q < kQuantityCount; ++q) {
         if (!m_series[std::size_t(q)]->isVisible())
             continue;
         const auto axis = std::size_t(lookOf(q).axis);
         shown[axis] = true;
-        for (const QPointF& point : points[std::size_t(q)]) {
-            lowWithEdges[axis] = std::min(lowWithEdges[axis], point.y());
-            highWithEdges[axis] = std::max(highWithEdges[axis], point.y());
-            if (point.x() < m_from || point.x() > m_to)
+        const QList<QPointF>& series = points[std::size_t(q)];
+        const bool anyInside = std::any_of(series.cbegin(), series.cend(), [this](const QPointF& point) {
+            return point.x() >= m_from && point.x() <= m_to;
+        });
+        for (const QPointF& point : series) {
+            if (anyInside && (point.x() < m_from || point.x() > m_to))
                 continue;
             low[axis] = std::min(low[axis], point.y());
             high[axis] = std::max(high[axis], point.y());
@@ -433,10 +432,6 @@ void TrendPlotWindow::fitValueAxes(const SeriesPoints& points)
     }
     for (std::size_t axis = 0; axis < m_valueAxes.size(); ++axis) {
         m_valueAxes[axis]->setVisible(shown[axis]);
-        if (low[axis] > high[axis]) {
-            low[axis] = lowWithEdges[axis];
-            high[axis] = highWithEdges[axis];
-        }
         const double pad =
             low[axis] == high[axis] ? std::max(1.0, std::abs(low[axis]) * 0.05) : (high[axis] - low[axis]) * 0.05;
         if (low[axis] > high[axis] || !std::isfinite(low[axis] - pad) || !std::isfinite(high[axis] + pad))

@@ -356,3 +356,27 @@ TEST_F(TrendPlotTest, OnlyAFewPointsAreMarked)
     resetZoomButton->click();
     EXPECT_FALSE(form.pointsMarked(Quantity::Moisture));
 }
+
+TEST_F(TrendPlotTest, ASeriesWithoutAPointInTheRangeStillScalesItsSharedAxis)
+{
+    // T1 and T2 share an axis; between 00:16:45 and 00:16:55 only T1 has a record.
+    QByteArray bytes = line(measurementHeadings());
+    const auto record = [](int second, const char* t1, const char* t2) {
+        return line({QStringLiteral("Канал 2"), timeOfDayText(second), QStringLiteral("12,5"), QStringLiteral("1500"),
+                     QString::fromLatin1(t1), QString::fromLatin1(t2), QStringLiteral("1234"), QStringLiteral("56,7"),
+                     QStringLiteral("8,9"), QStringLiteral("-"), QStringLiteral("17")});
+    };
+    bytes += record(1000, "10", "30") + record(1010, "11", "-") + record(1020, "12", "31");
+    writeDay(2, kDay, bytes);
+    showForm();
+    form.showDay(2, kDay);
+    form.setVisibleRange(1005, 1015);
+    QValueAxis* temperatureAxis = nullptr;
+    for (QAbstractSeries* series : chartView->chart()->series()) {
+        if (series->name() == "Т2, град С")
+            temperatureAxis = qobject_cast<QValueAxis*>(series->attachedAxes().constLast());
+    }
+    ASSERT_NE(temperatureAxis, nullptr);
+    EXPECT_LE(temperatureAxis->min(), 11);
+    EXPECT_GE(temperatureAxis->max(), 31) << "T2's line across the range stays on the scale";
+}
