@@ -103,6 +103,16 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The value axis of the series with this name.
+    QValueAxis* valueAxisOf(const QString& seriesName) const
+    {
+        for (QAbstractSeries* series : chartView->chart()->series()) {
+            if (series->name() == seriesName)
+                return qobject_cast<QValueAxis*>(series->attachedAxes().constLast());
+        }
+        return nullptr;
+    }
+
     QValueAxis* timeAxis() const
     {
         return qobject_cast<QValueAxis*>(chartView->chart()->axes(Qt::Horizontal).value(0));
@@ -333,11 +343,7 @@ TEST_F(TrendPlotTest, ZoomBetweenTwoRecordsKeepsTheLineThroughItOnScale)
     form.showDay(2, kDay);
     // Between 01:40 (moisture 10,25) and 01:50 (11,25), with no record inside.
     form.setVisibleRange(6000 + 100, 6000 + 110);
-    QValueAxis* moistureAxis = nullptr;
-    for (QAbstractSeries* series : chartView->chart()->series()) {
-        if (series->name() == "Влажность, %")
-            moistureAxis = qobject_cast<QValueAxis*>(series->attachedAxes().constLast());
-    }
+    QValueAxis* moistureAxis = valueAxisOf(QStringLiteral("Влажность, %"));
     ASSERT_NE(moistureAxis, nullptr);
     EXPECT_LE(moistureAxis->min(), 10.25);
     EXPECT_GE(moistureAxis->max(), 11.25);
@@ -371,11 +377,7 @@ TEST_F(TrendPlotTest, ASeriesWithoutAPointInTheRangeStillScalesItsSharedAxis)
     showForm();
     form.showDay(2, kDay);
     form.setVisibleRange(1005, 1015);
-    QValueAxis* temperatureAxis = nullptr;
-    for (QAbstractSeries* series : chartView->chart()->series()) {
-        if (series->name() == "Т2, град С")
-            temperatureAxis = qobject_cast<QValueAxis*>(series->attachedAxes().constLast());
-    }
+    QValueAxis* temperatureAxis = valueAxisOf(QStringLiteral("Т2, град С"));
     ASSERT_NE(temperatureAxis, nullptr);
     EXPECT_LE(temperatureAxis->min(), 11);
     EXPECT_GE(temperatureAxis->max(), 31) << "T2's line across the range stays on the scale";
