@@ -121,7 +121,7 @@ int main(int argc, char* argv[])
     std::printf("parse only (bytes in memory), %d runs:   median %7.1f ms, max %7.1f ms\n", runs, parse.median,
                 parse.max);
 
-    TrendPlotWindow form(dir.path());
+    TrendPlotWindow form(dir.path(), QLatin1Char(','));
     form.resize(1280, 720);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form, 10000)) {
@@ -146,7 +146,7 @@ int main(int argc, char* argv[])
 
     bool exposed = true;
     const Figures first = measure(runs, [&] {
-        TrendPlotWindow fresh(dir.path());
+        TrendPlotWindow fresh(dir.path(), QLatin1Char(','));
         fresh.resize(1280, 720);
         fresh.showDay(1, kDay);
         fresh.show();

@@ -275,8 +275,7 @@ LineMonitorWindow& MainWindow::lineMonitor()
 TrendPlotWindow& MainWindow::trendPlot()
 {
     if (!m_trendPlot) {
-        m_trendPlot = new TrendPlotWindow(m_liveData->dataPath(), this);
-        m_trendPlot->setDecimalSeparator(m_session.decimalSeparator());
+        m_trendPlot = new TrendPlotWindow(m_liveData->dataPath(), m_session.decimalSeparator(), this);
     }
     // The archive folder may have been changed since.
     m_trendPlot->setDataPath(m_liveData->dataPath());
@@ -293,8 +292,7 @@ ConnectionCheckDialog& MainWindow::connectionCheck()
                 return check_text::bootloaderMode();
             if (m_liveData->queryMode().isQueryMode())
                 return check_text::queryModeOn();
-            if (m_wholeUnit->isRunning() || m_tableExchange->client() || m_serviceCommands->sensorSearchRunning() ||
-                m_serviceReport->isRunning())
+            if (unitExchangeRunning())
                 return check_text::exchangeRunning();
             return QString();
         };
@@ -338,6 +336,12 @@ void MainWindow::createReplyOwners()
     });
 }
 
+bool MainWindow::unitExchangeRunning()
+{
+    return m_wholeUnit->isRunning() || m_tableExchange->client() || m_serviceCommands->sensorSearchRunning() ||
+           m_serviceReport->isRunning();
+}
+
 void MainWindow::startServiceReport()
 {
     QString refusal;
@@ -345,8 +349,7 @@ void MainWindow::startServiceReport()
         refusal = report_text::BootloaderMode;
     else if (m_liveData->queryMode().isQueryMode())
         refusal = report_text::QueryModeOn;
-    else if (m_wholeUnit->isRunning() || m_tableExchange->client() || m_serviceCommands->sensorSearchRunning() ||
-             m_serviceReport->isRunning())
+    else if (unitExchangeRunning())
         refusal = report_text::ExchangeRunning;
     if (!refusal.isEmpty()) {
         m_services.prompter.inform(kMessageCaption, refusal, PromptIcon::Information);

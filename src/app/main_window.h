@@ -72,6 +72,8 @@ private:
     TrendPlotWindow& trendPlot();
     ConnectionCheckDialog& connectionCheck();
     QString portToolTip(const QString& name) const;
+    // A settings transfer, a table transfer, a sensor search or a service report is under way.
+    bool unitExchangeRunning();
     // Menu "Сервисный отчёт...": refused while the line is taken by something else.
     void startServiceReport();
     void saveServiceReport(const ServiceReportData& data);

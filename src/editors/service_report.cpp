@@ -235,7 +235,6 @@ bool ServiceReportRun::start(const QString& programVersion)
     m_data.baudRate = m_session.link().openBaudText();
     m_step = -1;
     m_missesInARow = 0;
-    m_errorsSeen = 0;
     m_releaseTimer->stop();
     QList<std::uint8_t> codes{command::UnitInformation};
     for (const ReportBlock& block : std::as_const(m_blocks))
@@ -267,42 +266,31 @@ void ServiceReportRun::release()
 bool ServiceReportRun::ask()
 {
     const auto address = std::uint8_t(m_data.unitAddress);
-    // Every answer must come from the unit the report is about, whatever the status bar says now.
-    const auto fromUnit = [address](const Frame& frame) { return frame.address == address; };
-    if (m_step < 0) {
-        // Armed first: the answer may come before the send returns.
-        m_wait->expectReplyOrError(
-            command::UnitInformation,
-            [fromUnit](const Frame& frame) {
-                return fromUnit(frame) && ((frame.code & kErrorReplyBit) || frame.hasData(kInformationMinimum));
-            },
-            m_replyTimeOutMs);
-        if (m_session.sender().sendTo(address, command::UnitInformation, {}))
-            return true;
-        m_wait->cancel();
-        return false;
-    }
-    const ReportBlock& block = m_blocks[m_step];
-    const bool withByte = block.requestByte >= 0;
-    const int requestByte = block.requestByte;
+    const bool information = m_step < 0;
+    const std::uint8_t code = information ? std::uint8_t(command::UnitInformation) : m_blocks[m_step].signatureCode;
+    const int requestByte = information ? -1 : m_blocks[m_step].requestByte;
     // An error reply names no block: after an unanswered request of the same command the first one
     // may be that request's, late. The unit answers in order, so a second one is this block's.
     const bool errorIsOurs =
-        m_missesInARow == 0 || m_step == 0 || m_blocks[m_step - 1].signatureCode != block.signatureCode;
+        information || m_missesInARow == 0 || m_step == 0 || m_blocks[m_step - 1].signatureCode != code;
     m_errorsSeen = 0;
-    // Only the answer for this block: a late answer for another must not take its place.
+    // Armed first: the answer may come before the send returns. Only an answer from the unit the
+    // report is about, whatever the status bar says now, and only for this block: a late answer
+    // for another must not take its place.
     m_wait->expectReplyOrError(
-        block.signatureCode,
-        [this, fromUnit, withByte, requestByte, errorIsOurs](const Frame& frame) {
-            if (!fromUnit(frame))
+        code,
+        [this, address, information, requestByte, errorIsOurs](const Frame& frame) {
+            if (frame.address != address)
                 return false;
             if (frame.code & kErrorReplyBit)
                 return errorIsOurs || ++m_errorsSeen >= 2;
-            return withByte ? frame.hasData(3) && frame.byte(0) == requestByte : frame.hasData(2);
+            if (information)
+                return frame.hasData(kInformationMinimum);
+            return requestByte >= 0 ? frame.hasData(3) && frame.byte(0) == requestByte : frame.hasData(2);
         },
         m_replyTimeOutMs);
     const char data = char(requestByte);
-    if (m_session.sender().sendTo(address, block.signatureCode, withByte ? QByteArrayView(&data, 1) : QByteArrayView()))
+    if (m_session.sender().sendTo(address, code, requestByte >= 0 ? QByteArrayView(&data, 1) : QByteArrayView()))
         return true;
     m_wait->cancel();
     return false;
@@ -327,7 +315,7 @@ void ServiceReportRun::answered(const Frame& frame)
 void ServiceReportRun::missed()
 {
     // An error reply that could not be told apart still shows the unit answering.
-    m_missesInARow = m_step >= 0 && m_errorsSeen > 0 ? 0 : m_missesInARow + 1;
+    m_missesInARow = m_errorsSeen > 0 ? 0 : m_missesInARow + 1;
     if (m_step < 0)
         m_data.informationAnswer = UnitAnswer::NoAnswer;
     else
@@ -371,14 +359,14 @@ void ServiceReportRun::finish()
         m_data.settingsFile = file.read(kMostBytes);
         m_data.settingsFileModified = QFileInfo(file).lastModified();
     }
-    for (BlockComparison& b : m_data.blocks) {
-        if (m_data.settingsFile)
+    if (m_data.settingsFile) {
+        for (BlockComparison& b : m_data.blocks)
             b.file = fileSignature(b.block, *m_data.settingsFile);
     }
-    // Handed on from the event loop: the answer that ended the run is still being handled, and a
-    // file dialog now would hold every other frame of the line back behind it.
     // A request left unanswered may still be answered; that answer is the report's too, and no
-    // other exchange of these replies starts before.
+    // other exchange of these replies starts before. The report is handed on from the event loop:
+    // the answer that ended the run is still being handled, and a file dialog now would hold every
+    // other frame of the line back behind it.
     const bool lateAnswerPossible = m_missesInARow > 0;
     if (lateAnswerPossible)
         m_releaseTimer->start(m_replyTimeOutMs);

@@ -110,10 +110,8 @@ void TrafficLogModel::flush()
 {
     m_batchTimer->stop();
     if (m_pending.empty()) {
-        if (m_skipped != m_skippedTold) {
-            m_skippedTold = m_skipped;
-            emit countChanged();
-        }
+        // Only frames skipped while paused to tell.
+        emit countChanged();
         return;
     }
     const qsizetype overflow = qsizetype(m_entries.size() + m_pending.size()) - m_capacity;
@@ -131,7 +129,6 @@ void TrafficLogModel::flush()
     std::move(m_pending.begin(), m_pending.end(), std::back_inserter(m_entries));
     m_pending.clear();
     endInsertRows();
-    m_skippedTold = m_skipped;
     emit countChanged();
 }
 
@@ -151,7 +148,6 @@ void TrafficLogModel::clear()
     m_pending.clear();
     m_dropped = 0;
     m_skipped = 0;
-    m_skippedTold = 0;
     endResetModel();
     emit countChanged();
 }

@@ -102,7 +102,6 @@ private:
     QTimer* m_batchTimer;
     qint64 m_dropped = 0;
     qint64 m_skipped = 0;
-    qint64 m_skippedTold = 0;
     bool m_paused = false;
 };
 

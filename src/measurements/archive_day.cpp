@@ -77,12 +77,12 @@ std::optional<int> parseTime(std::string_view text)
     return hours * 3600 + minutes * 60 + seconds;
 }
 
-// A number in the general format with '.' or ',' as the decimal separator, or "-" for none (NaN).
-// Only digits reach the conversion: it would take "inf" and "nan" too.
 // The largest magnitude a unit's moisture, density or temperature is written with: a 16-bit
 // density in tenths.
 constexpr double kMostPlottedMagnitude = 6553.5;
 
+// A number in the general format with '.' or ',' as the decimal separator, or "-" for none (NaN).
+// Only digits reach the conversion: it would take "inf" and "nan" too.
 bool parseNumber(std::string_view text, double& value)
 {
     if (text == "-") {

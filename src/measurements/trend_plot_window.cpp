@@ -92,7 +92,7 @@ QString dayText(QDate day)
 
 }  // namespace
 
-TrendPlotWindow::TrendPlotWindow(QString dataPath, QWidget* parent)
+TrendPlotWindow::TrendPlotWindow(QString dataPath, QChar decimalSeparator, QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_dataPath(std::move(dataPath)),
       m_channelBox(new QComboBox(this)),
@@ -166,10 +166,7 @@ TrendPlotWindow::TrendPlotWindow(QString dataPath, QWidget* parent)
         boxes->addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this, series](bool shown) {
             series->setVisible(shown);
-            SeriesPoints points;
-            for (std::size_t q = 0; q < points.size(); ++q)
-                points[q] = m_series[q]->points();
-            redraw(points);
+            redraw(reducedPoints());
         });
     }
     boxes->addStretch(1);
@@ -193,8 +190,7 @@ TrendPlotWindow::TrendPlotWindow(QString dataPath, QWidget* parent)
     layout->addWidget(m_summaryLabel);
     resize(1000, 620);
 
-    setDecimalSeparator(QLocale::system().decimalPoint().isEmpty() ? QLatin1Char('.')
-                                                                   : QLocale::system().decimalPoint().at(0));
+    setDecimalSeparator(decimalSeparator);
 
     connect(m_showButton, &QPushButton::clicked, this, &TrendPlotWindow::showChosenDay);
     connect(m_resetZoomButton, &QPushButton::clicked, this, &TrendPlotWindow::resetZoom);

@@ -33,12 +33,12 @@ public:
     // Series of no more points than this show each point as a mark.
     static constexpr int kMarkedPoints = 60;
 
-    explicit TrendPlotWindow(QString dataPath, QWidget* parent = nullptr);
+    // `decimalSeparator` is the user's, for the numbers the window shows.
+    TrendPlotWindow(QString dataPath, QChar decimalSeparator, QWidget* parent = nullptr);
     ~TrendPlotWindow() override;
 
     // The archive folder; used from the next day shown on.
     void setDataPath(const QString& path);
-    // The decimal separator of the numbers shown; the system locale's unless set.
     void setDecimalSeparator(QChar separator);
 
     // Reads the day file of channel 1..8 and plots the whole day.

@@ -75,7 +75,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        form.setDecimalSeparator(QLatin1Char(','));
         channelBox = child<QComboBox>(&form, "ChannelBox");
         dayEdit = child<QDateEdit>(&form, "DayEdit");
         showButton = child<QPushButton>(&form, "ShowButton");
@@ -119,7 +118,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    TrendPlotWindow form{dir.path()};
+    TrendPlotWindow form{dir.path(), QLatin1Char(',')};
     QComboBox* channelBox = nullptr;
     QDateEdit* dayEdit = nullptr;
     QPushButton* showButton = nullptr;
